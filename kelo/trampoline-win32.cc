@@ -1,0 +1,88 @@
+// Forwarding on Windows: there is no exec that keeps the process, so the
+// target runs as a child on the same standard handles, and this process ends
+// with the child's exit code once it is done.
+#include <windows.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "kelo/platform.h"
+
+namespace kelo {
+namespace {
+
+std::wstring widen(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                       nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
+// Quotes one argument the way CommandLineToArgvW and the C runtime read it.
+void append_quoted(std::wstring& line, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') line.append(backslashes * 2 + 1, L'\\');
+    else line.append(backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+std::string last_error_text() {
+  return "Windows error " + std::to_string(GetLastError());
+}
+
+}  // namespace
+
+std::string forward_invocation(const std::filesystem::path& target,
+                               const std::vector<std::string>& args) {
+  std::wstring command_line;
+  append_quoted(command_line, target.wstring());
+  for (const std::string& arg : args) {
+    command_line += L' ';
+    append_quoted(command_line, widen(arg));
+  }
+  // The child inherits this environment; the guard is set here first.
+  if (!SetEnvironmentVariableW(L"ZIB_TRAMPOLINE_GUARD", L"1")) return last_error_text();
+
+  std::cout.flush();
+  std::cerr.flush();
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(target.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                                      0, nullptr, nullptr, &startup, &process);
+  if (!started) {
+    const std::string reason = last_error_text();
+    SetEnvironmentVariableW(L"ZIB_TRAMPOLINE_GUARD", nullptr);
+    return reason;
+  }
+  CloseHandle(process.hThread);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  std::exit(static_cast<int>(code));
+}
+
+}  // namespace kelo

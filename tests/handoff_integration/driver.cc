@@ -1,0 +1,46 @@
+#include "driver.h"
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "failure.h"
+#include "kelo_bin.h"
+#include "text.h"
+
+namespace suite {
+
+ToolCommand::ToolCommand(std::filesystem::path program) { request_.program = std::move(program); }
+
+ToolCommand& ToolCommand::arg(std::string_view value) {
+  request_.args.emplace_back(value);
+  return *this;
+}
+
+ToolCommand& ToolCommand::env(std::string_view name, std::string_view value) {
+  request_.env_overrides.emplace_back(std::string(name), std::string(value));
+  return *this;
+}
+
+ToolCommand& ToolCommand::timeout(std::chrono::milliseconds limit) {
+  request_.time_limit = limit;
+  return *this;
+}
+
+RunOutcome ToolCommand::output() const { return run_process(request_); }
+
+ToolCommand tool_command(const std::filesystem::path& home) {
+  const std::string home_text = path_env_value(home);
+  ToolCommand command(kelo_bin());
+  command.env("HOME", home_text)
+      .env("USERPROFILE", home_text)
+      .env("ZIB_HOME", path_env_value(home / ".zib"));
+  return command;
+}
+
+ToolRun require_run(RunOutcome outcome, std::string_view what) {
+  if (auto* error = std::get_if<StartError>(&outcome)) fail_step(what, error->description);
+  return std::get<ToolRun>(std::move(outcome));
+}
+
+}  // namespace suite

@@ -1,0 +1,49 @@
+// Runs the tool (or any program) as a child process and captures its result.
+//
+//   ToolRun run = require_run(tool_command(home).arg("list").output(),
+//                             "failed to run kelo list");
+//
+// Environment overrides reach the child only; the test process's own
+// environment is never touched, so cases with different sandboxes can run at
+// the same time.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string_view>
+
+#include "subprocess.h"
+
+namespace suite {
+
+// One prepared run, used once.
+class ToolCommand {
+ public:
+  explicit ToolCommand(std::filesystem::path program);
+
+  // Appends one element of the argument vector; no shell is involved.
+  ToolCommand& arg(std::string_view value);
+  // Adds an environment override for the child; a later override of the
+  // same name replaces the earlier one.
+  ToolCommand& env(std::string_view name, std::string_view value);
+  // Kills the child's whole process group if it runs longer than `limit`.
+  ToolCommand& timeout(std::chrono::milliseconds limit);
+
+  // Runs to the end. Only a failure to start is an error; any exit code and
+  // any output are results.
+  RunOutcome output() const;
+
+  const ProcessRequest& request() const { return request_; }
+
+ private:
+  ProcessRequest request_;
+};
+
+// The tool at kelo_bin(), with HOME and USERPROFILE set to `home` and
+// ZIB_HOME to `home`/.zib, in that order.
+ToolCommand tool_command(const std::filesystem::path& home);
+
+// The run, or the case ends with `what` + ": " + the start error.
+ToolRun require_run(RunOutcome outcome, std::string_view what);
+
+}  // namespace suite

@@ -1,0 +1,149 @@
+// A stand-in child for the driver's tests. Runs its arguments as a list of
+// commands, in order:
+//   out N | err N     write N pattern bytes to stdout | stderr
+//   both N            write N pattern bytes to each stream, interleaved
+//   bad-utf8          write probe::kInvalidUtf8 to stdout
+//   stdin             read stdin to its end, print "stdin-bytes:<count>\n"
+//   sleep MS          sleep
+//   exit CODE         exit with CODE at once
+//   signal N          raise signal N
+//   orphan MS         fork a child that holds both output streams, sleeps
+//                     MS and exits; print "orphan-pid:<pid>\n"
+//   env NAME          print every environment entry named NAME, one a line,
+//                     or "NAME unset\n"
+//   fds               print "fds:" and the open descriptors above 2, e.g.
+//                     "fds:\n" or "fds:3,7\n"
+// POSIX only, like the tests that use it.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "probe_protocol.h"
+
+extern char** environ;
+
+namespace {
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::_Exit(90);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void write_both(std::size_t count) {
+  constexpr std::size_t kChunk = 16 * 1024;
+  for (std::size_t done = 0; done < count; done += kChunk) {
+    const std::size_t n = std::min(kChunk, count - done);
+    write_all(STDOUT_FILENO, probe::pattern(n, probe::kStdoutSeed, done));
+    write_all(STDERR_FILENO, probe::pattern(n, probe::kStderrSeed, done));
+  }
+}
+
+void print_env(std::string_view name) {
+  bool found = false;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view e(*entry);
+    if (e.size() > name.size() && e.substr(0, name.size()) == name && e[name.size()] == '=') {
+      write_all(STDOUT_FILENO, std::string(e) + "\n");
+      found = true;
+    }
+  }
+  if (!found) write_all(STDOUT_FILENO, std::string(name) + " unset\n");
+}
+
+void print_fds() {
+  std::string line = "fds:";
+  bool first = true;
+  for (int fd = 3; fd < 1024; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1) continue;
+    if (!first) line += ',';
+    line += std::to_string(fd);
+    first = false;
+  }
+  write_all(STDOUT_FILENO, line + "\n");
+}
+
+void leave_orphan(long ms) {
+  const pid_t pid = ::fork();
+  if (pid < 0) std::_Exit(91);
+  if (pid == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    std::_Exit(0);
+  }
+  write_all(STDOUT_FILENO, "orphan-pid:" + std::to_string(pid) + "\n");
+}
+
+void read_stdin() {
+  std::size_t total = 0;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::_Exit(92);
+    }
+    total += static_cast<std::size_t>(n);
+  }
+  write_all(STDOUT_FILENO, "stdin-bytes:" + std::to_string(total) + "\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view command = argv[i];
+    const bool has_value = i + 1 < argc;
+    const char* value = has_value ? argv[i + 1] : "";
+    const auto number = [&] { return std::strtol(value, nullptr, 10); };
+    if (command == "bad-utf8") {
+      write_all(STDOUT_FILENO, probe::kInvalidUtf8);
+    } else if (command == "stdin") {
+      read_stdin();
+    } else if (command == "fds") {
+      print_fds();
+    } else if (!has_value) {
+      std::fprintf(stderr, "driver_probe: %s needs a value\n", argv[i]);
+      return 99;
+    } else {
+      ++i;
+      if (command == "out") {
+        write_all(STDOUT_FILENO, probe::pattern(static_cast<std::size_t>(number()), probe::kStdoutSeed));
+      } else if (command == "err") {
+        write_all(STDERR_FILENO, probe::pattern(static_cast<std::size_t>(number()), probe::kStderrSeed));
+      } else if (command == "both") {
+        write_both(static_cast<std::size_t>(number()));
+      } else if (command == "sleep") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(number()));
+      } else if (command == "exit") {
+        std::_Exit(static_cast<int>(number()));
+      } else if (command == "signal") {
+        ::raise(static_cast<int>(number()));
+      } else if (command == "orphan") {
+        leave_orphan(number());
+      } else if (command == "env") {
+        print_env(value);
+      } else {
+        std::fprintf(stderr, "driver_probe: unknown command %s\n", argv[i - 1]);
+        return 99;
+      }
+    }
+  }
+  return 0;
+}

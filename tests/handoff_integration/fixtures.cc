@@ -1,0 +1,71 @@
+#include "fixtures.h"
+
+#include <system_error>
+
+#include "failure.h"
+#include "file_steps.h"
+#include "kelo_bin.h"
+#include "subprocess.h"
+#include "text.h"
+
+namespace suite {
+namespace {
+
+constexpr std::string_view kLiveAgentIds = R"({"ids":[],"last_used":""})";
+constexpr std::string_view kManifestHead = R"({"version":2,"plugins":{"zib@plexar":[{"installPath":")";
+constexpr std::string_view kManifestTail = R"(","version":"test-bin-b","scope":"user"}]}})";
+
+std::string replace_all(std::string text, char from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == from) {
+      out.append(to);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// The host's settings name the tool with forward slashes only, as the host
+// writes them on every platform.
+std::string settings_text() {
+  const std::string forward = replace_all(path_text(kelo_bin()), '\\', "/");
+  return R"({"env":{"KELO":")" + forward + R"(","LIVE":")" + forward + R"( live"},"hooks":{}})";
+}
+
+}  // namespace
+
+std::filesystem::path manifest_path(const std::filesystem::path& home) {
+  return home / ".claude" / "plugins" / "installed_plugins.json";
+}
+
+TempDir make_sandbox_home(std::optional<std::string_view> manifest) {
+  TempDir home = TempDir::create();
+  const std::filesystem::path claude = home.path() / ".claude";
+  create_dirs_or_fail(claude / "plugins");
+  if (manifest) write_file_or_fail(manifest_path(home.path()), *manifest);
+  write_file_or_fail(claude / "settings.json", settings_text());
+  write_file_or_fail(claude / "LIVE_AGENT_IDS.json", kLiveAgentIds);
+  return home;
+}
+
+std::string manifest_for_install_path(const std::filesystem::path& dir) {
+  std::string text(kManifestHead);
+  text += replace_all(path_text(dir), '\\', "\\\\");
+  text += kManifestTail;
+  return text;
+}
+
+std::filesystem::path copy_tool_into(const std::filesystem::path& dir) {
+  const std::filesystem::path name = kelo_bin().filename();
+  if (name.empty()) fail_missing_value();
+  const std::filesystem::path copy = dir / name;
+  std::error_code error;
+  copy_program_file(kelo_bin(), copy, error);
+  if (error) fail_step("failed to copy test binary", describe_error(error, copy));
+  return copy;
+}
+
+}  // namespace suite

@@ -1,0 +1,33 @@
+// The world a scenario case runs the tool in: a sandbox home with the host's
+// files, the plugin manifest, and copies of the tool.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "temp_dir.h"
+
+namespace suite {
+
+// A fresh home holding .claude/plugins (with installed_plugins.json only
+// when `manifest` is given, byte for byte), .claude/settings.json and
+// .claude/LIVE_AGENT_IDS.json. A failing step ends the case; the partly
+// built home is removed as the failure propagates.
+TempDir make_sandbox_home(std::optional<std::string_view> manifest);
+
+// The manifest whose "zib@plexar" record names `dir`. Backslashes in the
+// path are doubled; nothing else is escaped (the paths used hold no quote or
+// control character).
+std::string manifest_for_install_path(const std::filesystem::path& dir);
+
+// Copies the tool into the existing directory `dir` under its own file name,
+// replacing a file already there, keeping it runnable. Fails the case with
+// "failed to copy test binary: <error>". Returns the copy's path.
+std::filesystem::path copy_tool_into(const std::filesystem::path& dir);
+
+// .claude/plugins/installed_plugins.json under `home`.
+std::filesystem::path manifest_path(const std::filesystem::path& home);
+
+}  // namespace suite

@@ -1,0 +1,44 @@
+// Entry of the suite: hands the case table to GoogleTest, which reads the
+// command line, selects, runs and reports the cases.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "case_table.h"
+#include "failure.h"
+
+namespace {
+
+// Runs one descriptor. An ignored case is skipped with its reason unless
+// disabled tests were asked for; a CaseFailure thrown by a helper becomes
+// the case's failure message.
+class CaseTest : public testing::Test {
+ public:
+  explicit CaseTest(const suite::CaseDescriptor& descriptor) : descriptor_(descriptor) {}
+
+  void TestBody() override {
+    if (descriptor_.ignore && !GTEST_FLAG_GET(also_run_disabled_tests)) {
+      GTEST_SKIP() << descriptor_.ignore_reason;
+    }
+    try {
+      descriptor_.body();
+    } catch (const suite::CaseFailure& failure) {
+      FAIL() << failure.what();
+    }
+  }
+
+ private:
+  const suite::CaseDescriptor& descriptor_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  for (const suite::CaseDescriptor& descriptor : suite::case_table()) {
+    testing::RegisterTest("handoff_integration", std::string(descriptor.name).c_str(), nullptr,
+                          nullptr, __FILE__, __LINE__,
+                          [&descriptor]() -> CaseTest* { return new CaseTest(descriptor); });
+  }
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,34 @@
+#include "perch_fixtures.h"
+
+#include <chrono>
+#include <string>
+
+#include "driver.h"
+#include "file_steps.h"
+#include "subprocess.h"
+
+namespace suite {
+
+std::filesystem::path perch_path(const std::filesystem::path& home, std::string_view id) {
+  return home / ".zib" / "keloery" / std::filesystem::path(std::string(id));
+}
+
+std::filesystem::path write_listener_perch(const std::filesystem::path& home,
+                                           std::string_view id) {
+  const std::filesystem::path perch = perch_path(home, id);
+  create_dirs_or_fail(perch / "inbox");
+  write_file_or_fail(perch / "ready", "");
+  const std::string record = R"({"kelo_id":")" + std::string(id) +
+                             R"(","started":"2026-04-19T00:00:00Z","mode":"listen","pid":)" +
+                             std::to_string(current_process_id()) +
+                             R"(,"session_id":"test","state":"listener"})";
+  write_file_or_fail(perch / "info.json", record);
+  return perch;
+}
+
+void stop_live_agent(const std::filesystem::path& home, std::string_view id) {
+  // Whatever happens here, the case has already passed its checks.
+  (void)tool_command(home).arg("live").arg("stop").arg(id).timeout(std::chrono::seconds(10)).output();
+}
+
+}  // namespace suite

@@ -1,0 +1,23 @@
+// Perch fixtures of the listener and live-agent cases.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace suite {
+
+// .zib/keloery/<id> under `home`.
+std::filesystem::path perch_path(const std::filesystem::path& home, std::string_view id);
+
+// Builds a listener perch for `id` (inbox/, empty ready, info.json) whose
+// record names the running suite's own process, so the perch looks held by a
+// live listener for as long as the case runs. `id` goes into the record
+// unescaped; the ids used are lower-case letters, digits and hyphens.
+// Returns the perch's path; a file-system error ends the case.
+std::filesystem::path write_listener_perch(const std::filesystem::path& home, std::string_view id);
+
+// Runs `live stop <id>` in `home` with a 10 second limit and ignores the
+// outcome, start errors included: it only tidies up after a passing case.
+void stop_live_agent(const std::filesystem::path& home, std::string_view id);
+
+}  // namespace suite

@@ -1,0 +1,83 @@
+#include "text.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+namespace suite {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// Length of the valid UTF-8 sequence starting at `at`, or 0 if there is
+// none; `consumed` then says how many bytes form the invalid prefix.
+std::size_t valid_sequence(std::string_view s, std::size_t at, std::size_t& consumed) {
+  const auto lead = static_cast<std::uint8_t>(s[at]);
+  consumed = 1;
+  std::size_t length = 0;
+  std::uint8_t lo = 0x80;  // range allowed for the second byte
+  std::uint8_t hi = 0xBF;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) lo = 0xA0;  // no overlong forms
+    if (lead == 0xED) hi = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) lo = 0x90;  // no overlong forms
+    if (lead == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (at + k >= s.size()) return 0;
+    const auto byte = static_cast<std::uint8_t>(s[at + k]);
+    const bool ok = (k == 1) ? (byte >= lo && byte <= hi) : (byte >= 0x80 && byte <= 0xBF);
+    if (!ok) return 0;
+    consumed = k + 1;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string lossy_text(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t consumed = 0;
+    const std::size_t length = valid_sequence(bytes, at, consumed);
+    if (length != 0) {
+      text.append(bytes.substr(at, length));
+      at += length;
+    } else {
+      text.append(kReplacement);
+      at += consumed;
+    }
+  }
+  return text;
+}
+
+bool contains(std::string_view text, std::string_view needle) {
+  return text.find(needle) != std::string_view::npos;
+}
+
+std::string path_env_value(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+}
+
+std::string path_text(const std::filesystem::path& path) {
+  // On POSIX u8string() hands back the native bytes unchanged; on Windows it
+  // converts from UTF-16, which can only fail on unpaired surrogates.
+  try {
+    const std::u8string utf8 = path.u8string();
+    return lossy_text(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+  } catch (const std::exception&) {
+    return std::string(kReplacement);
+  }
+}
+
+}  // namespace suite

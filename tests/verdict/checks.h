@@ -1,0 +1,33 @@
+// The catalogue of checks the scenario cases make on the tool, and how a
+// case's failure message is traced back to the check that fired.
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace verdict {
+
+struct Check {
+  std::string case_name;
+  std::string id;
+  // Every needle must occur in the failure message. Rows of one case stand
+  // in the order the case makes its checks, so the first matching row is the
+  // check that fired: two checks that share a message are told apart by an
+  // extra needle that only one of them can produce.
+  std::vector<std::string> needles;
+};
+
+// Reads tab-separated rows "case<TAB>check id<TAB>needle[|needle...]".
+// Blank lines and lines starting with '#' are skipped. Throws
+// std::runtime_error naming the line of a malformed row.
+std::vector<Check> read_checks(std::istream& in);
+
+// The id of the first check of `case_name` whose needles all occur in
+// `message`, or nothing when none does.
+std::optional<std::string> classify(const std::vector<Check>& checks, std::string_view case_name,
+                                    std::string_view message);
+
+}  // namespace verdict

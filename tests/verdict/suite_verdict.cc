@@ -1,0 +1,227 @@
+// Runs a handoff_integration suite built against one tool binary, case by
+// case, and decides whether exactly the expected cases failed.
+//
+//   suite_verdict run --suite PATH --label NAME --checks FILE [--expect-fail a,b]
+//                     [--case-limit SECONDS] [--bound SECONDS] [--jobs N] [--report FILE]
+//   suite_verdict summary --checks FILE --reports DIR --labels a,b,...
+//
+// `run` gives every case its own process and its own time limit, so a tool
+// that never ends fails the case that ran it ("timed out") instead of
+// hanging the whole run. The first check that fired in each failed case is
+// traced through the check catalogue and written to the report.
+// `summary` reads the reports of a set of runs and says how many of them
+// were caught and which checks were seen to fire.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "checks.h"
+#include "subprocess.h"
+#include "verdict_args.h"
+
+namespace verdict {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct CaseResult {
+  std::string name;
+  bool passed = false;
+  std::string message;  // the failure as the suite reported it
+  std::optional<std::string> check;
+};
+
+std::vector<std::string> list_cases(const std::string& suite) {
+  suite::ProcessRequest request{suite, {"--gtest_list_tests"}, {}, std::chrono::seconds(60)};
+  const suite::RunOutcome outcome = suite::run_process(request);
+  const auto* run = std::get_if<suite::ToolRun>(&outcome);
+  if (run == nullptr || run->exit_code != 0) {
+    throw std::runtime_error("cannot list the cases of " + suite);
+  }
+  std::vector<std::string> names;
+  std::istringstream lines(run->stdout_bytes);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("  ", 0) != 0) continue;
+    std::string name = line.substr(2);
+    name = name.substr(0, name.find(' '));
+    if (!name.empty()) names.push_back(name);
+  }
+  return names;
+}
+
+// The first failure message in a GoogleTest JSON report, or empty.
+std::string first_failure(const std::filesystem::path& report) {
+  std::ifstream in(report);
+  const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  if (doc.is_discarded()) return {};
+  for (const auto& group : doc.value("testsuites", nlohmann::json::array())) {
+    for (const auto& test : group.value("testsuite", nlohmann::json::array())) {
+      for (const auto& failure : test.value("failures", nlohmann::json::array())) {
+        return failure.value("failure", std::string());
+      }
+    }
+  }
+  return {};
+}
+
+CaseResult run_case(const Options& options, const std::string& name,
+                    const std::filesystem::path& scratch, const std::vector<Check>& checks) {
+  const std::filesystem::path report = scratch / (name + ".json");
+  suite::ProcessRequest request;
+  request.program = options.suite;
+  request.args = {"--gtest_filter=*." + name, "--gtest_output=json:" + report.string()};
+  request.time_limit = std::chrono::seconds(options.case_limit_s);
+  CaseResult result{name};
+  const suite::RunOutcome outcome = suite::run_process(request);
+  if (const auto* error = std::get_if<suite::StartError>(&outcome)) {
+    result.message = "suite could not start: " + error->description;
+    return result;
+  }
+  const auto& run = std::get<suite::ToolRun>(outcome);
+  if (run.timed_out) {
+    result.message = "timed out after " + std::to_string(options.case_limit_s) + " s";
+    return result;
+  }
+  result.passed = run.exit_code == 0;
+  if (!result.passed) {
+    result.message = first_failure(report);
+    if (result.message.empty()) {
+      result.message = "suite ended with code " + std::to_string(run.exit_code) + " and no report";
+    }
+    result.check = classify(checks, name, result.message);
+  }
+  return result;
+}
+
+std::vector<Check> load_checks(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return read_checks(in);
+}
+
+std::string first_line(const std::string& text) {
+  // GoogleTest puts "file:line" first; the message starts on the next line.
+  std::istringstream lines(text);
+  std::string line;
+  std::string last;
+  for (int i = 0; i < 3 && std::getline(lines, line); ++i) {
+    if (!line.empty() && line.find(".cc:") == std::string::npos && line != "Failed") return line;
+    last = line;
+  }
+  return last;
+}
+
+int run_command(const Options& options) {
+  const std::vector<Check> checks = load_checks(options.checks);
+  const std::vector<std::string> names = list_cases(options.suite);
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("kelo-verdict-" + options.label);
+  std::filesystem::remove_all(scratch);
+  std::filesystem::create_directories(scratch);
+
+  const auto start = Clock::now();
+  std::vector<CaseResult> results(names.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  for (int j = 0; j < options.jobs; ++j) {
+    workers.emplace_back([&] {
+      for (std::size_t i = next++; i < names.size(); i = next++) {
+        results[i] = run_case(options, names[i], scratch, checks);
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
+
+  std::set<std::string> failed;
+  nlohmann::json fired = nlohmann::json::object();
+  for (const CaseResult& result : results) {
+    if (result.passed) continue;
+    failed.insert(result.name);
+    fired[result.name] = result.check.value_or("");
+    std::cout << "FAIL " << result.name << " [" << result.check.value_or("unclassified")
+              << "]: " << first_line(result.message) << "\n";
+  }
+  const std::set<std::string> expected(options.expect_fail.begin(), options.expect_fail.end());
+  bool ok = failed == expected;
+  for (const std::string& name : expected) {
+    if (!failed.count(name)) std::cout << "expected to fail but passed: " << name << "\n";
+  }
+  for (const std::string& name : failed) {
+    if (!expected.count(name)) std::cout << "failed unexpectedly: " << name << "\n";
+  }
+  if (elapsed > options.bound_s) {
+    ok = false;
+    std::cout << "run took " << elapsed << " s, over the bound of " << options.bound_s << " s\n";
+  }
+  std::printf("%s: %zu cases, %zu failed, %zu expected to fail, %.1f s: %s\n",
+              options.label.c_str(), names.size(), failed.size(), expected.size(), elapsed,
+              ok ? "as expected" : "NOT as expected");
+  if (!options.report.empty()) {
+    nlohmann::json report{{"label", options.label},   {"ok", ok},
+                          {"failed", failed},         {"expected", expected},
+                          {"fired", fired},           {"elapsed_s", elapsed}};
+    std::ofstream(options.report) << report.dump(2) << "\n";
+  }
+  return ok ? 0 : 1;
+}
+
+int summary_command(const Options& options) {
+  const std::vector<Check> checks = load_checks(options.checks);
+  std::set<std::string> proven;
+  int killed = 0;
+  for (const std::string& label : options.labels) {
+    std::ifstream in(std::filesystem::path(options.reports) / (label + ".json"));
+    const nlohmann::json report = nlohmann::json::parse(in, nullptr, false);
+    if (report.is_discarded()) {
+      std::cout << "no report for " << label << "\n";
+      continue;
+    }
+    const bool caught = report.value("ok", false) && !report.value("failed", nlohmann::json::array()).empty();
+    if (caught) ++killed; else std::cout << "not killed as expected: " << label << "\n";
+    for (const auto& [name, check] : report.value("fired", nlohmann::json::object()).items()) {
+      proven.insert(name + "/" + check.get<std::string>());
+    }
+  }
+  int proven_count = 0;
+  for (const Check& check : checks) {
+    if (proven.count(check.case_name + "/" + check.id)) {
+      ++proven_count;
+    } else {
+      std::cout << "never the first check to fail: " << check.case_name << " / " << check.id << "\n";
+    }
+  }
+  std::printf("mutants killed: %d/%zu, checks proven: %d/%zu\n", killed, options.labels.size(),
+              proven_count, checks.size());
+  return killed == static_cast<int>(options.labels.size()) &&
+                 proven_count == static_cast<int>(checks.size())
+             ? 0
+             : 1;
+}
+
+}  // namespace
+}  // namespace verdict
+
+int main(int argc, char** argv) {
+  try {
+    const verdict::Options options = verdict::parse_args(argc, argv);
+    return options.mode == "summary" ? verdict::summary_command(options)
+                                     : verdict::run_command(options);
+  } catch (const std::exception& e) {
+    std::cerr << "suite_verdict: " << e.what() << "\n";
+    return 2;
+  }
+}
