@@ -37,9 +37,9 @@ ExitCode run_list(const Context& context, const cli::cmd::List& list) {
   for (const fs::path& perch : list_perches(*data_dir)) {
     const std::optional<Record> record = read_record(perch);
     const bool online = record && record_online(*record);
+    if (list.here && !in_current_project(record)) continue;
     if (online) ++online_count;
     if (list.offline ? online : (!online && !list.all)) continue;
-    if (list.here && !in_current_project(record)) continue;
     context.out << (online ? "ONLINE:" : "OFFLINE:") << perch.filename().string();
     if (list.verbose) {
       context.out << " pending=" << pending_messages(perch) << " "

@@ -13,24 +13,43 @@ namespace kelo {
 namespace {
 
 // Subcommand names in the order of the record variants.
-constexpr std::array<std::string_view, 31> kCommandNames = {
-    "setup",          "poll",           "send",
-    "ring",           "list",           "whoami",
-    "stop",           "cleanup-session", "gsd-setup",
-    "reboot",         "signoff",        "stash",
-    "reply",          "session-resume", "plugin-session-start",
-    "sync-pull-async", "psyche-sync-setup", "live",
-    "new-alarm",      "version-remind", "hook-subagent-start",
-    "hook-subagent-stop", "list-working", "_psyche-wrapper",
-    "_spine-wrapper", "_touch-wrapper", "hook-check",
-    "hook-idle",      "hook-prompt",    "doctor",
-    "_echo-commune"};
+constexpr std::array<std::string_view, 31> kCommandNames = {"setup",
+                                                            "poll",
+                                                            "send",
+                                                            "ring",
+                                                            "list",
+                                                            "whoami",
+                                                            "stop",
+                                                            "cleanup-session",
+                                                            "gsd-setup",
+                                                            "reboot",
+                                                            "signoff",
+                                                            "stash",
+                                                            "reply",
+                                                            "session-resume",
+                                                            "plugin-session-start",
+                                                            "sync-pull-async",
+                                                            "psyche-sync-setup",
+                                                            "live",
+                                                            "new-alarm",
+                                                            "version-remind",
+                                                            "hook-subagent-start",
+                                                            "hook-subagent-stop",
+                                                            "list-working",
+                                                            "_psyche-wrapper",
+                                                            "_spine-wrapper",
+                                                            "_touch-wrapper",
+                                                            "hook-check",
+                                                            "hook-idle",
+                                                            "hook-prompt",
+                                                            "doctor",
+                                                            "_echo-commune"};
 static_assert(kCommandNames.size() == std::variant_size_v<cli::Commands>);
 
 constexpr std::array<std::string_view, 15> kLiveNames = {
-    "start",          "stop",          "list",         "commune",        "pulse-wait",
-    "list-psyches",   "psyche-download", "clear-psyche", "suppress-drift", "revive",
-    "boot-spine",     "signoff",       "amend-signoff", "fork",          "pick-spec"};
+    "start",           "stop",         "list",           "commune", "pulse-wait", "list-psyches",
+    "psyche-download", "clear-psyche", "suppress-drift", "revive",  "boot-spine", "signoff",
+    "amend-signoff",   "fork",         "pick-spec"};
 static_assert(kLiveNames.size() == std::variant_size_v<cli::LiveCommands>);
 
 ExitCode not_available(const Context& context, std::string_view name) {

@@ -32,7 +32,9 @@ Environment environment_from(const EnvLookup& lookup) {
   } else if (env.home) {
     env.data_dir = *env.home / ".zib";
   }
-  const auto is_set = [&](const char* name) { return lookup(name) == std::optional<std::string>("1"); };
+  const auto is_set = [&](const char* name) {
+    return lookup(name) == std::optional<std::string>("1");
+  };
   env.trampoline_guard = is_set("ZIB_TRAMPOLINE_GUARD");
   env.handoff_child = is_set("KELO_HANDOFF_CHILD");
   env.under_wrapper = is_set("KELO_UNDER_WRAPPER");

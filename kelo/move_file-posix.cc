@@ -11,8 +11,8 @@
 
 namespace kelo {
 
-MoveOutcome move_file_no_replace(const std::filesystem::path& from,
-                                 const std::filesystem::path& to, std::error_code& error) {
+MoveOutcome move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
+                                 std::error_code& error) {
   error.clear();
   if (link(from.c_str(), to.c_str()) == 0) {
     if (unlink(from.c_str()) != 0) error.assign(errno, std::generic_category());

@@ -50,9 +50,7 @@ fs::path perch_dir(const fs::path& data_dir, std::string_view id,
   return perch_root(data_dir) / id;
 }
 
-std::string psyche_id(std::string_view agent_id) {
-  return std::string(agent_id) + "-psyche";
-}
+std::string psyche_id(std::string_view agent_id) { return std::string(agent_id) + "-psyche"; }
 
 fs::path nested_psyche_dir(const fs::path& data_dir, std::string_view agent_id) {
   return perch_dir(data_dir, psyche_id(agent_id), std::string(agent_id));
@@ -97,17 +95,18 @@ bool perch_online(const fs::path& perch) {
 void write_record(const fs::path& perch, const Record& record) {
   const fs::path target = perch / kRecordFile;
   // The process id keeps two writers from sharing a temporary file.
-  const fs::path temporary =
-      perch / ("." + std::string(kRecordFile) + "." + std::to_string(current_process_id()) + ".tmp");
+  const fs::path temporary = perch / ("." + std::string(kRecordFile) + "." +
+                                      std::to_string(current_process_id()) + ".tmp");
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << record.dump();
+    // Invalid UTF-8 (from an environment variable, say) is replaced, not fatal.
+    out << record.dump(-1, ' ', false, Record::error_handler_t::replace);
     out.close();
     if (!out) {
       std::error_code ignored;
       fs::remove(temporary, ignored);
-      throw fs::filesystem_error("cannot write perch record",
-                                 temporary, std::make_error_code(std::errc::io_error));
+      throw fs::filesystem_error("cannot write perch record", temporary,
+                                 std::make_error_code(std::errc::io_error));
     }
   }
   std::error_code error;

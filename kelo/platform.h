@@ -38,8 +38,8 @@ std::int64_t current_process_id() noexcept;
 enum class MoveOutcome { kMoved, kDestinationExists, kFailed };
 // Moves one file (not a directory) to `to` unless something already exists
 // there; never replaces an existing file, even against a concurrent writer.
-MoveOutcome move_file_no_replace(const std::filesystem::path& from,
-                                 const std::filesystem::path& to, std::error_code& error);
+MoveOutcome move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
+                                 std::error_code& error);
 
 // --- stop_signals-*.cc
 // While an instance lives, the requests to stop a process (SIGTERM, SIGINT,

@@ -12,9 +12,8 @@ namespace fs = std::filesystem;
 
 // "msg.json" -> "msg.relocated-1.json", "msg.relocated-2.json", ...
 fs::path fresh_name(const fs::path& taken, unsigned attempt) {
-  return taken.parent_path() /
-         (taken.stem().string() + ".relocated-" + std::to_string(attempt) +
-          taken.extension().string());
+  return taken.parent_path() / (taken.stem().string() + ".relocated-" + std::to_string(attempt) +
+                                taken.extension().string());
 }
 
 void move_one(const fs::path& from, const fs::path& to, bool keep_under_fresh_name,

@@ -21,7 +21,8 @@ std::string forward_invocation(const std::filesystem::path& target,
   constexpr std::string_view kGuard = "ZIB_TRAMPOLINE_GUARD=";
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).substr(0, kGuard.size()) != kGuard) environment.emplace_back(*entry);
+    if (std::string_view(*entry).substr(0, kGuard.size()) != kGuard)
+      environment.emplace_back(*entry);
   }
   environment.emplace_back(std::string(kGuard) + "1");
 

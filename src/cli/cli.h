@@ -42,8 +42,13 @@ struct ParseError {
 
 using ParseOutcome = std::variant<Cli, HelpOutcome, VersionOutcome, ParseError>;
 
-// `words[0]` is the program name and is never matched.
+// `words[0]` is the program name and is never matched. Each call builds its
+// own parser tree (only the part the words reach), so calls may run on
+// several threads at once.
 ParseOutcome parse_command_line(const std::vector<std::string>& words);
+
+// A short English name of the kind, for messages ("invalid value").
+std::string_view kind_name(ParseErrorKind kind);
 
 // True for exactly the 31 top-level subcommand names (not for aliases).
 bool is_known_subcommand(std::string_view name);

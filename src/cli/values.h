@@ -12,6 +12,9 @@
 
 namespace cli {
 
+inline constexpr std::uint64_t kU32Max = 0xFFFFFFFFu;
+inline constexpr std::uint64_t kU64Max = ~std::uint64_t{0};
+
 // A decimal number from 0 to `max`, with an optional leading '+'. Anything
 // else (sign '-', spaces, other bases, an empty word, a value past `max`)
 // gives nothing.

@@ -7,8 +7,8 @@
 namespace suite {
 
 struct CaseDescriptor {
-  std::string_view name;  // unique, snake case; the harness filters and reports by it
-  bool ignore;            // skipped unless the harness is asked to run disabled tests
+  std::string_view name;           // unique, snake case; the harness filters and reports by it
+  bool ignore;                     // skipped unless the harness is asked to run disabled tests
   std::string_view ignore_reason;  // shown next to a skipped case; empty unless `ignore`
   void (*body)();
 };

@@ -23,7 +23,12 @@ constexpr int kHandoffDeferExitCode = 42;
 ToolCommand listen_once(const std::filesystem::path& home, std::string_view id,
                         std::string_view pulse_seconds) {
   ToolCommand command = tool_command(home);
-  command.arg("poll").arg(id).arg("listen").arg("--once").arg("--pulse-interval").arg(pulse_seconds);
+  command.arg("poll")
+      .arg(id)
+      .arg("listen")
+      .arg("--once")
+      .arg("--pulse-interval")
+      .arg(pulse_seconds);
   return command;
 }
 
@@ -35,8 +40,8 @@ void handoff_child_env_bypasses_duplicate_guard() {
   // Control: the perch names a live process, so a plain poll must refuse.
   const TempDir control_home = make_sandbox_home(std::nullopt);
   write_listener_perch(control_home.path(), kId);
-  const ToolRun control =
-      require_run(listen_once(control_home.path(), kId, "2").output(), "failed to run control kelo poll");
+  const ToolRun control = require_run(listen_once(control_home.path(), kId, "2").output(),
+                                      "failed to run control kelo poll");
   const std::string control_stderr = lossy_text(control.stderr_bytes);
   if (!contains(control_stderr, "DUPLICATE:")) {
     FAIL() << "control run must emit DUPLICATE (validates guard works); got: " << control_stderr;
@@ -46,9 +51,9 @@ void handoff_child_env_bypasses_duplicate_guard() {
   // Fix: the same perch, but the run is a handoff child.
   const TempDir fix_home = make_sandbox_home(std::nullopt);
   write_listener_perch(fix_home.path(), kId);
-  const ToolRun fix = require_run(
-      listen_once(fix_home.path(), kId, "2").env("KELO_HANDOFF_CHILD", "1").output(),
-      "failed to run fix kelo poll");
+  const ToolRun fix =
+      require_run(listen_once(fix_home.path(), kId, "2").env("KELO_HANDOFF_CHILD", "1").output(),
+                  "failed to run fix kelo poll");
   const std::string fix_stderr = lossy_text(fix.stderr_bytes);
   if (contains(fix_stderr, "DUPLICATE:")) {
     FAIL() << "with KELO_HANDOFF_CHILD=1, DUPLICATE must NOT appear; got: " << fix_stderr;

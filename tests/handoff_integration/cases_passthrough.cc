@@ -20,7 +20,7 @@ namespace {
 
 struct StderrCheck {
   std::string_view text;
-  bool must_appear;          // false: must be absent
+  bool must_appear;         // false: must be absent
   std::string_view prefix;  // the failure message; stderr follows it
 };
 
@@ -28,7 +28,8 @@ struct StderrCheck {
 // checks to stderr in order. Called last by every case of this file, so a
 // failed assertion here ends the case.
 void run_list(const std::filesystem::path& home, std::initializer_list<StderrCheck> checks) {
-  const ToolRun run = require_run(tool_command(home).arg("list").output(), "failed to run kelo list");
+  const ToolRun run =
+      require_run(tool_command(home).arg("list").output(), "failed to run kelo list");
   ASSERT_EQ(run.exit_code, 0);
   const std::string stderr_text = lossy_text(run.stderr_bytes);
   for (const StderrCheck& check : checks) {

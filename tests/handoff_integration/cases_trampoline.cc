@@ -47,8 +47,7 @@ void trampoline_forwards_to_new_binary() {
   const std::filesystem::path b_name = fixture.binary_b.filename();
   if (b_dir.empty() || b_name.empty()) fail_missing_value();
   if (!contains(stderr_text, path_text(b_name)) && !contains(stderr_text, path_text(b_dir))) {
-    FAIL() << "HANDOFF marker should reference binary_b's path; got stderr='" << stderr_text
-           << "'";
+    FAIL() << "HANDOFF marker should reference binary_b's path; got stderr='" << stderr_text << "'";
   }
   if (contains(stderr_text, "trampoline exec failed")) {
     FAIL() << "trampoline should succeed, stderr: " << stderr_text;

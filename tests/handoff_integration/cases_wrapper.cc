@@ -19,8 +19,13 @@ constexpr int kWrapperDeferExitCode = 2;
 ToolCommand psyche_poll(const std::filesystem::path& home, std::string_view id,
                         std::string_view pulse_seconds) {
   ToolCommand command = tool_command(home);
-  command.arg("poll").arg(id).arg("listen").arg("--once").arg("--psyche").arg("--pulse-interval").arg(
-      pulse_seconds);
+  command.arg("poll")
+      .arg(id)
+      .arg("listen")
+      .arg("--once")
+      .arg("--psyche")
+      .arg("--pulse-interval")
+      .arg(pulse_seconds);
   return command;
 }
 
@@ -50,8 +55,8 @@ void under_wrapper_env_causes_exit_2_and_defer_tag() {
   }
   const std::string relay = "HANDOFF:" + std::string(kId) + " target=";
   if (contains(stderr_text, relay)) {
-    FAIL() << "stderr must NOT contain stdio-relay 'HANDOFF:" << kId << " target='; got: "
-           << stderr_text;
+    FAIL() << "stderr must NOT contain stdio-relay 'HANDOFF:" << kId
+           << " target='; got: " << stderr_text;
   }
 }
 
@@ -59,9 +64,9 @@ void under_wrapper_env_without_handoff_polls_normally() {
   constexpr std::string_view kId = "under-wrap-no-handoff-test";
 
   const TempDir home = make_sandbox_home(std::nullopt);
-  const ToolRun run = require_run(
-      psyche_poll(home.path(), kId, "2").env("KELO_UNDER_WRAPPER", "1").output(),
-      "failed to run kelo poll");
+  const ToolRun run =
+      require_run(psyche_poll(home.path(), kId, "2").env("KELO_UNDER_WRAPPER", "1").output(),
+                  "failed to run kelo poll");
   const std::string stderr_text = lossy_text(run.stderr_bytes);
   const std::string stdout_text = lossy_text(run.stdout_bytes);
 

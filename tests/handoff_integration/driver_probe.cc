@@ -124,9 +124,11 @@ int main(int argc, char** argv) {
     } else {
       ++i;
       if (command == "out") {
-        write_all(STDOUT_FILENO, probe::pattern(static_cast<std::size_t>(number()), probe::kStdoutSeed));
+        write_all(STDOUT_FILENO,
+                  probe::pattern(static_cast<std::size_t>(number()), probe::kStdoutSeed));
       } else if (command == "err") {
-        write_all(STDERR_FILENO, probe::pattern(static_cast<std::size_t>(number()), probe::kStderrSeed));
+        write_all(STDERR_FILENO,
+                  probe::pattern(static_cast<std::size_t>(number()), probe::kStderrSeed));
       } else if (command == "both") {
         write_both(static_cast<std::size_t>(number()));
       } else if (command == "sleep") {

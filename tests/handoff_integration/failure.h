@@ -14,7 +14,8 @@
 namespace suite {
 
 // A step that has to succeed and has no text of its own.
-inline constexpr std::string_view kStepFailed = "unexpected error value from a step that must succeed";
+inline constexpr std::string_view kStepFailed =
+    "unexpected error value from a step that must succeed";
 // A step needed a value (a parent directory, a file name) that was absent.
 inline constexpr std::string_view kValueMissing = "a required value was absent";
 

@@ -12,7 +12,8 @@ namespace suite {
 namespace {
 
 constexpr std::string_view kLiveAgentIds = R"({"ids":[],"last_used":""})";
-constexpr std::string_view kManifestHead = R"({"version":2,"plugins":{"zib@plexar":[{"installPath":")";
+constexpr std::string_view kManifestHead =
+    R"({"version":2,"plugins":{"zib@plexar":[{"installPath":")";
 constexpr std::string_view kManifestTail = R"(","version":"test-bin-b","scope":"user"}]}})";
 
 std::string replace_all(std::string text, char from, std::string_view to) {

@@ -13,8 +13,7 @@ std::filesystem::path perch_path(const std::filesystem::path& home, std::string_
   return home / ".zib" / "keloery" / std::filesystem::path(std::string(id));
 }
 
-std::filesystem::path write_listener_perch(const std::filesystem::path& home,
-                                           std::string_view id) {
+std::filesystem::path write_listener_perch(const std::filesystem::path& home, std::string_view id) {
   const std::filesystem::path perch = perch_path(home, id);
   create_dirs_or_fail(perch / "inbox");
   write_file_or_fail(perch / "ready", "");
@@ -28,7 +27,12 @@ std::filesystem::path write_listener_perch(const std::filesystem::path& home,
 
 void stop_live_agent(const std::filesystem::path& home, std::string_view id) {
   // Whatever happens here, the case has already passed its checks.
-  (void)tool_command(home).arg("live").arg("stop").arg(id).timeout(std::chrono::seconds(10)).output();
+  (void)tool_command(home)
+      .arg("live")
+      .arg("stop")
+      .arg(id)
+      .timeout(std::chrono::seconds(10))
+      .output();
 }
 
 }  // namespace suite

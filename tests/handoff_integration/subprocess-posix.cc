@@ -35,7 +35,9 @@ constexpr std::size_t kReadChunk = std::size_t{64} << 10;
 // number is this large.
 constexpr std::int32_t kUnknownStatusExitCode = std::numeric_limits<std::int32_t>::min();
 
-std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string errno_text(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
 
 class UniqueFd {
  public:
@@ -75,7 +77,7 @@ struct Pipe {
 // clear close-on-exec, and the child would start without that stream.
 int make_pipe(Pipe& pipe) {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+  if (::pipe2(fds, 0) != 0) return errno;
   pipe.read = UniqueFd(fds[0]);
   pipe.write = UniqueFd(fds[1]);
   for (UniqueFd* end : {&pipe.read, &pipe.write}) {
@@ -174,8 +176,7 @@ struct Capture {
 };
 
 int remaining_ms(Clock::time_point until) {
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
   return static_cast<int>(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
 }
 
@@ -278,8 +279,8 @@ RunOutcome run_process(const ProcessRequest& request) {
     return StartError{"cannot prepare the child process: " + errno_text(error)};
   }
   pid_t pid = -1;
-  if (const int error = ::posix_spawn(&pid, request.program.c_str(), setup.actions(),
-                                      setup.attr(), argv.data(), envp.data());
+  if (const int error = ::posix_spawn(&pid, request.program.c_str(), setup.actions(), setup.attr(),
+                                      argv.data(), envp.data());
       error != 0) {
     return StartError{"cannot start " + request.program.native() + ": " + errno_text(error)};
   }

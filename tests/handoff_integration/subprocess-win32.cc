@@ -55,8 +55,8 @@ class UniqueHandle {
 
 std::wstring to_wide(std::string_view utf8) {
   if (utf8.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                      nullptr, 0);
+  const int n =
+      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
   return wide;
@@ -127,8 +127,8 @@ std::wstring environment_block(const ProcessRequest& request) {
     }
     ::FreeEnvironmentStringsW(strings);
   }
-  std::vector<std::string> merged = merge_environment(
-      std::move(inherited), request.env_overrides, EnvNameMatch::kIgnoreAsciiCase);
+  std::vector<std::string> merged = merge_environment(std::move(inherited), request.env_overrides,
+                                                      EnvNameMatch::kIgnoreAsciiCase);
   auto upper_name = [](const std::string& entry) {
     std::string name(env_entry_name(entry));
     for (char& c : name) {
@@ -298,8 +298,8 @@ RunOutcome run_process(const ProcessRequest& request) {
 
   DWORD wait_ms = INFINITE;
   if (request.time_limit) {
-    wait_ms = static_cast<DWORD>(
-        std::clamp<long long>(request.time_limit->count(), 0, INFINITE - 1));
+    wait_ms =
+        static_cast<DWORD>(std::clamp<long long>(request.time_limit->count(), 0, INFINITE - 1));
   }
   if (::WaitForSingleObject(process.get(), wait_ms) == WAIT_TIMEOUT) {
     ::TerminateJobObject(job.get(), static_cast<UINT>(kKilledAtTimeLimitExitCode));
@@ -314,8 +314,7 @@ RunOutcome run_process(const ProcessRequest& request) {
   // end, then stop whatever reader something else still holds open.
   std::array<HANDLE, 2> threads{reader_threads[0].get(), reader_threads[1].get()};
   if (::WaitForMultipleObjects(2, threads.data(), TRUE,
-                               static_cast<DWORD>(kDrainGraceAfterExit.count())) ==
-      WAIT_TIMEOUT) {
+                               static_cast<DWORD>(kDrainGraceAfterExit.count())) == WAIT_TIMEOUT) {
     for (std::size_t i = 0; i < 2; ++i) stop_reader(readers[i], threads[i]);
   }
   if (readers[0].failed) run.stdout_bytes.clear();

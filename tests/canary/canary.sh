@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Guards the machine around a suite run.
+#   canary.sh setup DIR   plants a canary home and an empty temporary folder in DIR
+#   canary.sh check DIR   fails if the canary home changed in any byte, mode or
+#                         name, if anything is left in the temporary folder, or
+#                         if a process started from there (a tool copy) or from
+#                         the tool binaries named in KELO_CANARY_BINARIES still runs
+# The suite's tests run with HOME=DIR/home and TMPDIR=DIR/tmp, so a case that
+# wrote to the real home or forgot a sandbox shows up here.
+set -euo pipefail
+
+mode=$1
+dir=$2
+home=$dir/home
+tmp=$dir/tmp
+
+snapshot() {
+  (cd "$home" && find . -printf '%y %m %p\n' | LC_ALL=C sort &&
+    find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum)
+}
+
+case "$mode" in
+  setup)
+    rm -rf "$dir"
+    mkdir -p "$home/.claude/plugins" "$home/.zib/keloery/canary-agent/inbox" "$tmp"
+    printf 'export CANARY=1\n' >"$home/.profile"
+    printf '{"version":2,"plugins":{"zib@plexar":[{"installPath":"/nonexistent/canary","version":"0","scope":"user"}]}}' \
+      >"$home/.claude/plugins/installed_plugins.json"
+    printf '{"env":{},"hooks":{}}' >"$home/.claude/settings.json"
+    printf '{"kelo_id":"canary-agent","pid":1}' >"$home/.zib/keloery/canary-agent/info.json"
+    printf 'canary message' >"$home/.zib/keloery/canary-agent/inbox/keep.msg"
+    snapshot >"$dir/home.snapshot"
+    echo "canary planted in $dir"
+    ;;
+  check)
+    status=0
+    if ! diff -u "$dir/home.snapshot" <(snapshot); then
+      echo "FAIL: the canary home $home was changed by the run"
+      status=1
+    fi
+    leftovers=$(find "$tmp" -mindepth 1 -maxdepth 1 -printf '%f\n')
+    if [[ -n "$leftovers" ]]; then
+      echo "FAIL: left behind in the temporary folder $tmp:"
+      echo "$leftovers"
+      status=1
+    fi
+    for p in /proc/[0-9]*; do
+      exe=$(readlink "$p/exe" 2>/dev/null || true)
+      [[ -n "$exe" ]] || continue
+      hit=0
+      [[ "$exe" == "$tmp"/* ]] && hit=1
+      for b in ${KELO_CANARY_BINARIES:-}; do
+        [[ "$exe" == "$b" ]] && hit=1
+      done
+      if ((hit)); then
+        echo "FAIL: process ${p#/proc/} still running: $exe"
+        status=1
+      fi
+    done
+    ((status == 0)) && echo "canary home unchanged, nothing left in $tmp, no process left"
+    exit $status
+    ;;
+  *)
+    echo "usage: canary.sh setup|check DIR" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,346 @@
+// The tool driver and its process layer, driven with driver_probe.
+#include "driver.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "failure.h"
+#include "fixtures.h"
+#include "probe_protocol.h"
+#include "subprocess.h"
+#include "text.h"
+
+namespace suite {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+const std::filesystem::path kProbe = DRIVER_PROBE_PATH;
+
+ToolCommand probe_command(const std::vector<std::string>& args) {
+  ToolCommand command(kProbe);
+  for (const std::string& a : args) command.arg(a);
+  return command;
+}
+
+// The run, or the test ends with the start error (via CaseFailure, which
+// GoogleTest reports as an exception in the test body).
+ToolRun run_probe(const std::vector<std::string>& args,
+                  std::optional<milliseconds> limit = std::nullopt) {
+  ToolCommand command = probe_command(args);
+  if (limit) command.timeout(*limit);
+  return require_run(command.output(), "probe did not start");
+}
+
+milliseconds elapsed_since(Clock::time_point start) {
+  return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+}
+
+// The number after `key` in the probe's output, or -1.
+long value_after(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return -1;
+  return std::strtol(text.c_str() + at + key.size(), nullptr, 10);
+}
+
+// Whether `pid` is a running process; a zombie waiting for a reaper that
+// never comes (PID 1 in some containers) counts as ended.
+bool is_running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return ::kill(pid, 0) == 0;
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z' &&
+         line[paren + 2] != 'X';
+}
+
+bool ends_within(pid_t pid, milliseconds limit) {
+  const auto start = Clock::now();
+  while (is_running(pid)) {
+    if (elapsed_since(start) > limit) return false;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return true;
+}
+
+TEST(DriverTest, CapturesExitCodeAndBothStreamsExactly) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<milliseconds> limit;
+    int exit_code;
+    std::string out;
+    std::string err;
+    bool timed_out;
+  } kCases[] = {
+      {"writes nothing: empty, not absent", {}, {}, 0, "", "", false},
+      {"plain exit code", {"exit", "7"}, {}, 7, "", "", false},
+      {"largest exit code", {"exit", "255"}, {}, 255, "", "", false},
+      {"both streams, different sizes",
+       {"out", "10", "err", "300"},
+       {},
+       0,
+       probe::pattern(10, probe::kStdoutSeed),
+       probe::pattern(300, probe::kStderrSeed),
+       false},
+      {"invalid UTF-8 kept byte for byte",
+       {"bad-utf8"},
+       {},
+       0,
+       std::string(probe::kInvalidUtf8),
+       "",
+       false},
+      {"stdin is at its end at once", {"stdin"}, {}, 0, "stdin-bytes:0\n", "", false},
+      {"ended by SIGTERM is -15",
+       {"out", "3", "signal", "15"},
+       {},
+       -SIGTERM,
+       probe::pattern(3, probe::kStdoutSeed),
+       "",
+       false},
+      {"ended by SIGKILL is -9", {"signal", "9"}, {}, -SIGKILL, "", "", false},
+      {"time limit not reached",
+       {"sleep", "50", "exit", "3"},
+       milliseconds(10000),
+       3,
+       "",
+       "",
+       false},
+      {"time limit kills and keeps what was written",
+       {"out", "4", "err", "2", "sleep", "30000"},
+       milliseconds(300),
+       kKilledAtTimeLimitExitCode,
+       probe::pattern(4, probe::kStdoutSeed),
+       probe::pattern(2, probe::kStderrSeed),
+       true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto start = Clock::now();
+    const ToolRun run = run_probe(c.args, c.limit);
+    EXPECT_LT(elapsed_since(start), milliseconds(5000));
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.stdout_bytes, c.out);
+    EXPECT_EQ(run.stderr_bytes, c.err);
+    EXPECT_EQ(run.timed_out, c.timed_out);
+    EXPECT_FALSE(run.stdout_cut);
+    EXPECT_FALSE(run.stderr_cut);
+  }
+}
+
+TEST(DriverTest, LossyTextShowsReplacementForCapturedInvalidUtf8) {
+  const ToolRun run = run_probe({"bad-utf8"});
+  EXPECT_EQ(lossy_text(run.stdout_bytes), probe::kInvalidUtf8Decoded);
+}
+
+TEST(DriverTest, EnvironmentOverridesReachOnlyTheChild) {
+  const char* path = std::getenv("PATH");
+  ASSERT_NE(path, nullptr) << "the test needs an inherited PATH";
+  const std::string inherited_path = path;
+  static const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> overrides;
+    const char* variable;
+    std::string expected;
+  } kCases[] = {
+      {"override reaches the child",
+       {{"KELO_PROBE_VAR", "one"}},
+       "KELO_PROBE_VAR",
+       "KELO_PROBE_VAR=one\n"},
+      {"later override replaces earlier, child sees one entry",
+       {{"KELO_PROBE_VAR", "one"}, {"KELO_PROBE_VAR", "two"}},
+       "KELO_PROBE_VAR",
+       "KELO_PROBE_VAR=two\n"},
+      {"no override, nothing invented", {}, "KELO_PROBE_VAR", "KELO_PROBE_VAR unset\n"},
+      {"inherited variable passes unchanged",
+       {{"KELO_PROBE_VAR", "x"}},
+       "PATH",
+       "PATH=" + inherited_path + "\n"},
+      {"override replaces an inherited variable",
+       {{"PATH", "/probe/bin"}},
+       "PATH",
+       "PATH=/probe/bin\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ToolCommand command = probe_command({"env", c.variable});
+    for (const auto& [name, value] : c.overrides) command.env(name, value);
+    const ToolRun run = require_run(command.output(), "probe did not start");
+    EXPECT_EQ(run.stdout_bytes, c.expected);
+  }
+  EXPECT_EQ(std::getenv("KELO_PROBE_VAR"), nullptr);
+  EXPECT_EQ(std::getenv("PATH"), inherited_path);
+}
+
+// kelo_bin() is the probe in this test program, so tool_command runs it.
+TEST(DriverTest, ToolCommandPointsHomesIntoTheSandbox) {
+  const std::string query_all =
+      "HOME=/sandbox/h\nUSERPROFILE=/sandbox/h\nZIB_HOME=/sandbox/h/.zib\n";
+  static const struct {
+    const char* name;
+    std::optional<std::string> home_override;
+    std::string expected;
+  } kCases[] = {
+      {"defaults", std::nullopt, query_all},
+      {"HOME replaced by a later override", "/elsewhere",
+       "HOME=/elsewhere\nUSERPROFILE=/sandbox/h\nZIB_HOME=/sandbox/h/.zib\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ToolCommand command = tool_command("/sandbox/h");
+    command.arg("env").arg("HOME").arg("env").arg("USERPROFILE").arg("env").arg("ZIB_HOME");
+    if (c.home_override) command.env("HOME", *c.home_override);
+    const ToolRun run = require_run(command.output(), "probe did not start");
+    EXPECT_EQ(run.stdout_bytes, c.expected);
+  }
+}
+
+TEST(DriverTest, FloodOnBothStreamsAtOnceCompletes) {
+  constexpr std::size_t kBytes = std::size_t{8} << 20;
+  const auto start = Clock::now();
+  // The limit only turns a deadlock into a failure instead of a hang.
+  const ToolRun run = run_probe({"both", std::to_string(kBytes)}, milliseconds(30000));
+  EXPECT_LT(elapsed_since(start), milliseconds(5000));
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_EQ(run.stdout_bytes.size(), kBytes);
+  ASSERT_EQ(run.stderr_bytes.size(), kBytes);
+  EXPECT_TRUE(run.stdout_bytes == probe::pattern(kBytes, probe::kStdoutSeed));
+  EXPECT_TRUE(run.stderr_bytes == probe::pattern(kBytes, probe::kStderrSeed));
+}
+
+TEST(DriverTest, TimeLimitKillsTheWholeProcessGroup) {
+  const auto start = Clock::now();
+  const ToolRun run = run_probe({"orphan", "30000", "sleep", "30000"}, milliseconds(300));
+  EXPECT_LT(elapsed_since(start), milliseconds(3000));
+  EXPECT_TRUE(run.timed_out);
+  EXPECT_EQ(run.exit_code, kKilledAtTimeLimitExitCode);
+  const long orphan = value_after(run.stdout_bytes, "orphan-pid:");
+  ASSERT_GT(orphan, 0) << run.stdout_bytes;
+  EXPECT_TRUE(ends_within(static_cast<pid_t>(orphan), milliseconds(3000)))
+      << "the background child outlived the time-limit kill";
+}
+
+TEST(DriverTest, BackgroundChildHoldingThePipesDoesNotHoldTheRun) {
+  const auto start = Clock::now();
+  const ToolRun run = run_probe({"out", "5", "orphan", "10000", "exit", "3"});
+  const milliseconds elapsed = elapsed_since(start);
+  EXPECT_LT(elapsed, kDrainGraceAfterExit + milliseconds(1500));
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.stdout_bytes.substr(0, 5), probe::pattern(5, probe::kStdoutSeed));
+  const long orphan = value_after(run.stdout_bytes, "orphan-pid:");
+  ASSERT_GT(orphan, 0) << run.stdout_bytes;
+  // Still running (it sleeps 10 s), so the pid is still the orphan's.
+  if (is_running(static_cast<pid_t>(orphan))) ::kill(static_cast<pid_t>(orphan), SIGKILL);
+}
+
+TEST(DriverTest, StartErrorsDescribeTheCause) {
+  const TempDir dir = TempDir::create();
+  const std::filesystem::path not_executable = dir.path() / "plain-file";
+  { std::ofstream(not_executable) << "#!/bin/sh\nexit 0\n"; }
+  ::chmod(not_executable.c_str(), 0644);
+  static const struct {
+    const char* name;
+    std::filesystem::path program;
+  } kCases[] = {
+      {"missing program", dir.path() / "no-such-program"},
+      {"file without execute permission", not_executable},
+      {"directory", dir.path()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const RunOutcome outcome = ToolCommand(c.program).arg("x").output();
+    ASSERT_TRUE(std::holds_alternative<StartError>(outcome));
+    const std::string& description = std::get<StartError>(outcome).description;
+    EXPECT_TRUE(contains(description, c.program.string())) << description;
+    // A case turns it into "<its message>: <description>".
+    try {
+      (void)require_run(outcome, "failed to run kelo list");
+      ADD_FAILURE() << "require_run accepted a start error";
+    } catch (const CaseFailure& failure) {
+      EXPECT_EQ(std::string(failure.what()), "failed to run kelo list: " + description);
+    }
+  }
+}
+
+// The parent's ends of a live run's pipes are close-on-exec: a run started
+// from another thread meanwhile neither inherits them nor waits for it.
+TEST(DriverTest, ConcurrentRunsDoNotHoldEachOthersPipes) {
+  const ToolRun baseline = run_probe({"fds"});
+  ASSERT_EQ(baseline.exit_code, 0);
+
+  RunOutcome long_outcome;
+  std::thread long_run([&long_outcome] {
+    long_outcome = probe_command({"sleep", "1500"}).timeout(milliseconds(20000)).output();
+  });
+  std::this_thread::sleep_for(milliseconds(300));  // let the long run start
+  const auto start = Clock::now();
+  const ToolRun short_run = run_probe({"fds"});
+  const milliseconds short_elapsed = elapsed_since(start);
+  long_run.join();
+
+  EXPECT_EQ(short_run.stdout_bytes, baseline.stdout_bytes)
+      << "the short run's child inherited descriptors of the long run";
+  EXPECT_LT(short_elapsed, milliseconds(1000));
+  ASSERT_TRUE(std::holds_alternative<ToolRun>(long_outcome));
+  EXPECT_EQ(std::get<ToolRun>(long_outcome).exit_code, 0);
+}
+
+TEST(DriverTest, CaptureStopsStoringAtTheCapButKeepsDraining) {
+  static const struct {
+    const char* name;
+    std::size_t written;
+    std::size_t cap;
+    bool cut;
+  } kCases[] = {
+      {"below the cap", 999, 1000, false},
+      {"exactly the cap", 1000, 1000, false},
+      {"one byte over", 1001, 1000, true},
+      {"far over: the child still finishes", 3 << 20, 1000, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ProcessRequest request;
+    request.program = kProbe;
+    request.args = {"both", std::to_string(c.written)};
+    request.time_limit = milliseconds(20000);
+    request.capture_cap = c.cap;
+    const RunOutcome outcome = run_process(request);
+    ASSERT_TRUE(std::holds_alternative<ToolRun>(outcome));
+    const ToolRun& run = std::get<ToolRun>(outcome);
+    const std::size_t kept = std::min(c.written, c.cap);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.stdout_bytes, probe::pattern(kept, probe::kStdoutSeed));
+    EXPECT_EQ(run.stderr_bytes, probe::pattern(kept, probe::kStderrSeed));
+    EXPECT_EQ(run.stdout_cut, c.cut);
+    EXPECT_EQ(run.stderr_cut, c.cut);
+  }
+}
+
+TEST(DriverTest, DefaultCapIs64MiBAndExactBelowIt) {
+  EXPECT_EQ(kCaptureCap, std::size_t{64} << 20);
+  const ToolRun run = run_probe({"out", std::to_string(kCaptureCap + 4096)}, milliseconds(30000));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.stdout_cut);
+  EXPECT_FALSE(run.stderr_cut);
+  ASSERT_EQ(run.stdout_bytes.size(), kCaptureCap);
+  EXPECT_TRUE(run.stdout_bytes == probe::pattern(kCaptureCap, probe::kStdoutSeed));
+}
+
+}  // namespace
+}  // namespace suite

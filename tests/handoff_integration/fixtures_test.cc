@@ -1,0 +1,196 @@
+// Temporary directories, the sandbox home, the manifest, the tool copy and
+// the perch fixtures. kelo_bin() is driver_probe in this test program.
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <variant>
+
+#include "driver.h"
+#include "failure.h"
+#include "file_steps.h"
+#include "kelo_bin.h"
+#include "perch_fixtures.h"
+#include "subprocess.h"
+#include "text.h"
+
+namespace suite {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(TempDirTest, FreshUniqueOwnerOnlyAndRemovedWithItsContents) {
+  fs::path first_path;
+  {
+    const TempDir first = TempDir::create();
+    const TempDir second = TempDir::create();
+    first_path = first.path();
+    EXPECT_NE(first.path(), second.path());
+    for (const TempDir* dir : {&first, &second}) {
+      EXPECT_TRUE(dir->path().is_absolute());
+      EXPECT_TRUE(fs::is_directory(dir->path()));
+      EXPECT_TRUE(fs::is_empty(dir->path()));
+      EXPECT_EQ(dir->path().parent_path(), fs::absolute(fs::temp_directory_path()));
+      EXPECT_TRUE(dir->path().filename().string().starts_with(kTempDirPrefix));
+      EXPECT_EQ(fs::status(dir->path()).permissions(), fs::perms::owner_all);
+    }
+    create_dirs_or_fail(first.path() / "a" / "b");
+    write_file_or_fail(first.path() / "a" / "b" / "file", "x");
+  }
+  EXPECT_FALSE(fs::exists(first_path));
+}
+
+TEST(TempDirTest, MovedHandleKeepsTheDirectoryUntilItIsDropped) {
+  TempDir original = TempDir::create();
+  const fs::path path = original.path();
+  {
+    const TempDir moved = std::move(original);
+    EXPECT_EQ(moved.path(), path);
+    EXPECT_TRUE(fs::exists(path));
+  }
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(TempDirTest, RemovedWhenTheCaseFailsMidway) {
+  fs::path path;
+  try {
+    const TempDir dir = TempDir::create();
+    path = dir.path();
+    write_file_or_fail(dir.path() / "missing-parent" / "file", "x");  // fails
+    ADD_FAILURE() << "writing below a missing directory succeeded";
+  } catch (const CaseFailure& failure) {
+    EXPECT_TRUE(std::string(failure.what()).starts_with(std::string(kStepFailed) + ": "))
+        << failure.what();
+  }
+  ASSERT_FALSE(path.empty());
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(SandboxHomeTest, LayoutWithAndWithoutManifest) {
+  const std::string forward = path_text(kelo_bin());
+  const std::string settings =
+      R"({"env":{"KELO":")" + forward + R"(","LIVE":")" + forward + R"( live"},"hooks":{}})";
+  static const struct {
+    const char* name;
+    std::optional<std::string_view> manifest;
+  } kCases[] = {
+      {"no manifest", std::nullopt},
+      {"malformed manifest stored as given", "NOT JSON"},
+      {"foreign plugin only", R"({"version":2,"plugins":{"other@mp":[{"installPath":"/x"}]}})"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TempDir home = make_sandbox_home(c.manifest);
+    EXPECT_TRUE(fs::is_directory(home.path() / ".claude" / "plugins"));
+    const std::optional<std::string> manifest = read_file(manifest_path(home.path()));
+    EXPECT_EQ(manifest, c.manifest ? std::optional<std::string>(*c.manifest) : std::nullopt);
+    EXPECT_EQ(read_file(home.path() / ".claude" / "settings.json"), settings);
+    EXPECT_EQ(read_file(home.path() / ".claude" / "LIVE_AGENT_IDS.json"),
+              R"({"ids":[],"last_used":""})");
+    EXPECT_FALSE(fs::exists(home.path() / ".zib"));
+  }
+}
+
+TEST(ManifestTest, InstallPathIsEmbeddedAndReadsBackUnchanged) {
+  static const struct {
+    const char* dir;
+    const char* embedded;
+  } kCases[] = {
+      {"/tmp/kelo-suite-0123/install dir", "/tmp/kelo-suite-0123/install dir"},
+      {R"(C:\Users\me\AppData\Local\Temp\kelo-suite-1)",
+       R"(C:\\Users\\me\\AppData\\Local\\Temp\\kelo-suite-1)"},
+      {R"(C:/mixed\sep/x)", R"(C:/mixed\\sep/x)"},
+      {R"(\\server\share)", R"(\\\\server\\share)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.dir);
+    const std::string text = manifest_for_install_path(c.dir);
+    EXPECT_EQ(text, std::string(R"({"version":2,"plugins":{"zib@plexar":[{"installPath":")") +
+                        c.embedded + R"(","version":"test-bin-b","scope":"user"}]}})");
+    const nlohmann::json parsed = nlohmann::json::parse(text);
+    EXPECT_EQ(parsed["plugins"]["zib@plexar"][0]["installPath"], c.dir);
+    EXPECT_EQ(parsed["version"], 2);
+  }
+}
+
+TEST(CopyToolTest, CopyIsIdenticalRunnableAndReplacesAnOldOne) {
+  const TempDir dir = TempDir::create();
+  write_file_or_fail(dir.path() / kelo_bin().filename(), "stale");
+  const fs::path copy = copy_tool_into(dir.path());
+  EXPECT_EQ(copy, dir.path() / kelo_bin().filename());
+  EXPECT_EQ(read_file(copy), read_file(kelo_bin()));
+  EXPECT_EQ(fs::status(copy).permissions(), fs::status(kelo_bin()).permissions());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+  const ToolRun run = require_run(ToolCommand(copy).arg("exit").arg("5").output(), "copy");
+  EXPECT_EQ(run.exit_code, 5);
+}
+
+TEST(CopyToolTest, MissingDirectoryFailsWithItsOwnMessage) {
+  const TempDir dir = TempDir::create();
+  try {
+    copy_tool_into(dir.path() / "not-created");
+    ADD_FAILURE() << "copy into a missing directory succeeded";
+  } catch (const CaseFailure& failure) {
+    EXPECT_TRUE(std::string(failure.what()).starts_with("failed to copy test binary: "))
+        << failure.what();
+  }
+}
+
+TEST(PerchFixtureTest, ListenerPerchNamesTheSuiteProcess) {
+  const TempDir home = make_sandbox_home(std::nullopt);
+  const fs::path perch = write_listener_perch(home.path(), "dup-bypass-test");
+  EXPECT_EQ(perch, home.path() / ".zib" / "keloery" / "dup-bypass-test");
+  EXPECT_TRUE(fs::is_directory(perch / "inbox"));
+  EXPECT_TRUE(fs::is_empty(perch / "inbox"));
+  EXPECT_EQ(read_file(perch / "ready"), "");
+  EXPECT_EQ(
+      read_file(perch / "info.json"),
+      R"({"kelo_id":"dup-bypass-test","started":"2026-04-19T00:00:00Z","mode":"listen","pid":)" +
+          std::to_string(::getpid()) + R"(,"session_id":"test","state":"listener"})");
+}
+
+TEST(PerchFixtureTest, StopLiveAgentIgnoresAToolThatFails) {
+  // The probe rejects "live" with exit code 99: the stop must not care.
+  const TempDir home = make_sandbox_home(std::nullopt);
+  EXPECT_NO_THROW(stop_live_agent(home.path(), "phase25nestp"));
+}
+
+TEST(FileStepsTest, PathExistsFollowsLinksAndTreatsErrorsAsMissing) {
+  const TempDir dir = TempDir::create();
+  write_file_or_fail(dir.path() / "file", "");
+  fs::create_symlink(dir.path() / "file", dir.path() / "good-link");
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling-link");
+  static const struct {
+    const char* name;
+    const char* relative;
+    bool exists;
+  } kCases[] = {
+      {"file", "file", true},
+      {"directory", ".", true},
+      {"missing", "missing", false},
+      {"below a file", "file/child", false},
+      {"link to a file", "good-link", true},
+      {"dangling link", "dangling-link", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(path_exists(dir.path() / c.relative), c.exists);
+  }
+}
+
+}  // namespace
+}  // namespace suite
