@@ -67,11 +67,13 @@ std::optional<ParseError> capture_values(const BuiltCommand& command, MatchResul
       case ArgType::kOptionalU64:
       case ArgType::kU32: {
         const bool narrow = arg.type == ArgType::kU32;
-        const std::optional<std::uint64_t> number = parse_decimal(*word, narrow ? kU32Max : kU64Max);
+        const std::optional<std::uint64_t> number =
+            parse_decimal(*word, narrow ? kU32Max : kU64Max);
         if (!number) {
           // The parser checks given words; only a broken default gets here.
-          return ParseError{ParseErrorKind::kInvalidValue,
-                            with_usage(opt.get_name() + ": '" + *word + "' is not a decimal number", app)};
+          return ParseError{
+              ParseErrorKind::kInvalidValue,
+              with_usage(opt.get_name() + ": '" + *word + "' is not a decimal number", app)};
         }
         if (narrow) {
           match.set(std::move(id), static_cast<std::uint32_t>(*number));

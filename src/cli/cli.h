@@ -54,7 +54,7 @@ std::string_view kind_name(ParseErrorKind kind);
 bool is_known_subcommand(std::string_view name);
 
 // One-line renderings used in failure messages.
-std::string render(const Cli& cli);                         // renders `command`: None / Some(...)
+std::string render(const Cli& cli);                          // renders `command`: None / Some(...)
 std::string render(const std::optional<Commands>& command);  // None / Some(...)
 std::string render(const Commands& command);
 std::string render(const LiveCommands& command);

@@ -48,19 +48,19 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
   } kCases[] = {
       {"", true},
       {"ascii only", true},
-      {"\xC3\xA9", true},                 // U+00E9
-      {"\xE2\x82\xAC", true},             // U+20AC
-      {"\xF0\x9F\x98\x80", true},         // U+1F600
-      {"\xF4\x8F\xBF\xBF", true},         // U+10FFFF
-      {std::string("a\0b", 3), true},     // NUL is a character
+      {"\xC3\xA9", true},              // U+00E9
+      {"\xE2\x82\xAC", true},          // U+20AC
+      {"\xF0\x9F\x98\x80", true},      // U+1F600
+      {"\xF4\x8F\xBF\xBF", true},      // U+10FFFF
+      {std::string("a\0b", 3), true},  // NUL is a character
       {"\xFF", false},
-      {"\x80", false},                    // lone continuation byte
-      {"\xC3", false},                    // cut short at the end
-      {"\xC3(", false},                   // bad continuation
-      {"\xC0\xAF", false},                // overlong '/'
-      {"\xE0\x80\xAF", false},            // overlong, three bytes
-      {"\xED\xA0\x80", false},            // surrogate U+D800
-      {"\xF4\x90\x80\x80", false},        // past U+10FFFF
+      {"\x80", false},              // lone continuation byte
+      {"\xC3", false},              // cut short at the end
+      {"\xC3(", false},             // bad continuation
+      {"\xC0\xAF", false},          // overlong '/'
+      {"\xE0\x80\xAF", false},      // overlong, three bytes
+      {"\xED\xA0\x80", false},      // surrogate U+D800
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
       {"ok\xE2\x82", false},
   };
   for (const auto& row : kCases) {

@@ -72,7 +72,8 @@ void expect_record_matches(const SubcommandDecl& decl) {
     return true;
   });
   std::vector<std::string> declared;
-  for (const ArgDecl& arg : decl.args) declared.push_back(std::string(arg.id) + ": " + type_word(arg.type));
+  for (const ArgDecl& arg : decl.args)
+    declared.push_back(std::string(arg.id) + ": " + type_word(arg.type));
   if (!decl.subcommands.empty()) declared.push_back(std::string("command: ") + kLevelBelow);
   EXPECT_EQ(record_fields, declared);
 }
@@ -89,8 +90,8 @@ void expect_level_matches(std::span<const SubcommandDecl> decls, std::index_sequ
 TEST(Declarations, MatchTheRecordsFieldForField) {
   expect_level_matches<Commands>(top_level_commands(),
                                  std::make_index_sequence<std::variant_size_v<Commands>>{});
-  expect_level_matches<LiveCommands>(
-      live_commands(), std::make_index_sequence<std::variant_size_v<LiveCommands>>{});
+  expect_level_matches<LiveCommands>(live_commands(),
+                                     std::make_index_sequence<std::variant_size_v<LiveCommands>>{});
 }
 
 TEST(Declarations, ListedHiddenAndAliasesAsHelpShowsThem) {
@@ -98,7 +99,8 @@ TEST(Declarations, ListedHiddenAndAliasesAsHelpShowsThem) {
   std::vector<std::string> aliases;
   for (const SubcommandDecl& decl : top_level_commands()) {
     if (decl.listed) listed.push_back(std::string(decl.name));
-    if (!decl.alias.empty()) aliases.push_back(std::string(decl.name) + "=" + std::string(decl.alias));
+    if (!decl.alias.empty())
+      aliases.push_back(std::string(decl.name) + "=" + std::string(decl.alias));
   }
   EXPECT_EQ(listed.size(), 18u);
   EXPECT_EQ(top_level_commands().size() - listed.size(), 13u);

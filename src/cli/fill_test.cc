@@ -62,18 +62,21 @@ TEST(Fill, CliFromHandBuiltMatchResults) {
        "missing subcommand: a subcommand is required but one was not provided"},
       {"live with an unknown name", [] { return choosing("live", choosing("begin")); },
        "invalid subcommand: the subcommand 'begin' wasn't recognized"},
-      {"a top-level name is not a live name",
-       [] { return choosing("live", choosing("whoami")); },
+      {"a top-level name is not a live name", [] { return choosing("live", choosing("whoami")); },
        "invalid subcommand: the subcommand 'whoami' wasn't recognized"},
       {"missing u64 below live", [] { return choosing("live", choosing("pulse-wait")); },
        "missing required argument: the following required argument was not provided: seconds"},
       {"missing flag", [] { return choosing("live", choosing("stop")); },
        "missing required argument: the following required argument was not provided: all"},
       {"absent optional is None",
-       [] { return choosing("live", choosing("stop", values({{"all", false}}))); },
+       [] {
+         return choosing("live", choosing("stop", values({{"all", false}})));
+       },
        "Some(Live { command: Stop { id: None, all: false } })"},
       {"first missing field in definition order",
-       [] { return choosing("_psyche-wrapper", values({{"gen", std::uint32_t{1}}})); },
+       [] {
+         return choosing("_psyche-wrapper", values({{"gen", std::uint32_t{1}}}));
+       },
        "missing required argument: the following required argument was not provided: self_id"},
       {"next missing field once the first is there",
        [] {
@@ -92,17 +95,16 @@ TEST(Fill, CliFromHandBuiltMatchResults) {
        "missing required argument: the following required argument was not provided: force"},
       {"absent list is empty, absent path None",
        [] {
-         return choosing("new-alarm", values({{"self_id", std::string("a")},
-                                              {"time_spec", std::string("5m")}}));
+         return choosing("new-alarm",
+                         values({{"self_id", std::string("a")}, {"time_spec", std::string("5m")}}));
        },
        R"(Some(NewAlarm { self_id: "a", time_spec: "5m", message_file: None, message: [] }))"},
       {"list and path given",
        [] {
-         return choosing("new-alarm",
-                         values({{"message", std::vector<std::string>{"wake", "up"}},
-                                 {"message_file", std::filesystem::path("b.txt")},
-                                 {"time_spec", std::string("5m")},
-                                 {"self_id", std::string("a")}}));
+         return choosing("new-alarm", values({{"message", std::vector<std::string>{"wake", "up"}},
+                                              {"message_file", std::filesystem::path("b.txt")},
+                                              {"time_spec", std::string("5m")},
+                                              {"self_id", std::string("a")}}));
        },
        R"(Some(NewAlarm { self_id: "a", time_spec: "5m", message_file: Some("b.txt"), )"
        R"(message: ["wake", "up"] }))"},
@@ -148,7 +150,8 @@ TEST(Fill, ValuesAreMovedIntoTheRecord) {
 // A value of another type than its field is a defect of the grammar, never
 // a user error; it must not pass silently.
 TEST(Fill, ValueOfTheWrongTypeIsAGrammarDefect) {
-  MatchResult root = choosing("live", choosing("pulse-wait", values({{"seconds", std::string("5")}})));
+  MatchResult root =
+      choosing("live", choosing("pulse-wait", values({{"seconds", std::string("5")}})));
   EXPECT_THROW(fill_cli(root), std::logic_error);
   MatchResult narrow =
       choosing("live", choosing("pulse-wait", values({{"seconds", std::uint32_t{5}}})));

@@ -8,7 +8,8 @@ namespace cli {
 
 int find_subcommand(std::span<const SubcommandDecl> level, std::string_view word, bool with_alias) {
   for (std::size_t i = 0; i < level.size(); ++i) {
-    if (level[i].name == word || (with_alias && !level[i].alias.empty() && level[i].alias == word)) {
+    if (level[i].name == word ||
+        (with_alias && !level[i].alias.empty() && level[i].alias == word)) {
       return static_cast<int>(i);
     }
   }
@@ -24,8 +25,9 @@ std::string long_option_name(std::string_view id) {
 
 std::string value_name(std::string_view id) {
   std::string name(id);
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
   return name;
 }
 

@@ -23,7 +23,7 @@ enum class ArgType : std::uint8_t {
   kFlag,          // true exactly when given; takes no value
   kU64,           // decimal 0..2^64-1, optional leading '+'
   kOptionalU64,
-  kU32,  // decimal 0..2^32-1, optional leading '+'
+  kU32,           // decimal 0..2^32-1, optional leading '+'
   kOptionalPath,  // raw bytes, no UTF-8 requirement
   kTextList,      // zero or more values in command-line order
 };
@@ -39,7 +39,7 @@ struct ArgDecl {
   char short_form = '\0';  // '\0': none
   ArgType type = ArgType::kText;
   bool required = false;
-  const char* default_value = nullptr;  // nullptr: no default
+  const char* default_value = nullptr;   // nullptr: no default
   std::string_view conflicts_with = {};  // id of an argument that may not be given together
   // A text list that, once its first value is taken, takes every later word
   // of the command line, including words that look like options.
@@ -51,7 +51,7 @@ struct SubcommandDecl {
   std::string_view name;
   std::string_view variant;  // the record variant's name, used in renderings
   std::string_view about;
-  bool listed = true;          // false: parses, but help never shows it
+  bool listed = true;           // false: parses, but help never shows it
   std::string_view alias = {};  // a hidden alias, or empty
   std::span<const ArgDecl> args = {};
   // Non-empty for a node whose record holds the next level in a field

@@ -31,9 +31,9 @@ std::vector<std::string> listed_subcommands(const std::string& help) {
     } else if (in_section && line.empty()) {
       break;
     } else if (in_section) {
-      names.push_back(line.substr(line.find_first_not_of(' '),
-                                  line.find(' ', line.find_first_not_of(' ')) -
-                                      line.find_first_not_of(' ')));
+      names.push_back(
+          line.substr(line.find_first_not_of(' '),
+                      line.find(' ', line.find_first_not_of(' ')) - line.find_first_not_of(' ')));
     }
   }
   return names;
@@ -110,7 +110,8 @@ TEST(Help, EverySubcommandShowsItsAboutAndArguments) {
   };
   for (const SubcommandDecl& decl : top_level_commands()) {
     expect_shown({}, decl);
-    for (const SubcommandDecl& below : decl.subcommands) expect_shown({std::string(decl.name)}, below);
+    for (const SubcommandDecl& below : decl.subcommands)
+      expect_shown({std::string(decl.name)}, below);
   }
 }
 

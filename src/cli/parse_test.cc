@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
 #include <variant>
+#include <vector>
 
 #include "cli/cli.h"
 #include "cli/parse_cases.h"
@@ -87,18 +90,63 @@ TEST(ParseCommandLine, ProgramNameIsNeverMatched) {
   EXPECT_EQ(render(std::get<Cli>(outcome)), "Some(Whoami)");
 }
 
+// Parses share nothing mutable: the same vectors parsed on several threads at
+// once give the outcomes of a single thread (the sanitizer builds watch for
+// races).
+TEST(ParseCommandLine, ConcurrentParsesAgreeWithSequentialOnes) {
+  const auto cases = testing::parse_cases();
+  std::vector<std::string> expected;
+  for (const testing::ParseCase& row : cases) {
+    expected.push_back(testing::describe(parse_command_line(testing::argv_of(row.args))));
+  }
+  constexpr int kThreads = 4;
+  std::vector<std::vector<std::string>> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (const testing::ParseCase& row : cases) {
+        seen[t].push_back(testing::describe(parse_command_line(testing::argv_of(row.args))));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(seen[t], expected) << "thread " << t;
+}
+
 TEST(IsKnownSubcommand, AcceptsExactlyTheThirtyOneNames) {
-  static const char* const kKnown[] = {
-      "setup",          "poll",           "send",           "ring",
-      "list",           "whoami",         "stop",           "cleanup-session",
-      "gsd-setup",      "reboot",         "signoff",        "stash",
-      "reply",          "session-resume", "plugin-session-start", "sync-pull-async",
-      "psyche-sync-setup", "live",        "new-alarm",      "version-remind",
-      "hook-subagent-start", "hook-subagent-stop", "list-working", "_psyche-wrapper",
-      "_spine-wrapper", "_touch-wrapper", "hook-check",     "hook-idle",
-      "hook-prompt",    "doctor",         "_echo-commune"};
+  static const char* const kKnown[] = {"setup",
+                                       "poll",
+                                       "send",
+                                       "ring",
+                                       "list",
+                                       "whoami",
+                                       "stop",
+                                       "cleanup-session",
+                                       "gsd-setup",
+                                       "reboot",
+                                       "signoff",
+                                       "stash",
+                                       "reply",
+                                       "session-resume",
+                                       "plugin-session-start",
+                                       "sync-pull-async",
+                                       "psyche-sync-setup",
+                                       "live",
+                                       "new-alarm",
+                                       "version-remind",
+                                       "hook-subagent-start",
+                                       "hook-subagent-stop",
+                                       "list-working",
+                                       "_psyche-wrapper",
+                                       "_spine-wrapper",
+                                       "_touch-wrapper",
+                                       "hook-check",
+                                       "hook-idle",
+                                       "hook-prompt",
+                                       "doctor",
+                                       "_echo-commune"};
   for (const char* name : kKnown) EXPECT_TRUE(is_known_subcommand(name)) << name;
-  static const char* const kUnknown[] = {"ask",   "deliver", "help",  "Setup", "set",
+  static const char* const kUnknown[] = {"ask",   "deliver", "help",  "Setup",         "set",
                                          "start", "",        "live ", "psyche-wrapper"};
   for (const char* name : kUnknown) EXPECT_FALSE(is_known_subcommand(name)) << name;
 }

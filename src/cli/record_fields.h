@@ -32,12 +32,12 @@ struct RecordFields;  // specialised once per record below
 
 // The field name is the member's own spelling, so the two cannot differ.
 #define CLI_FIELD(member) make_field(#member, &R::member)
-#define CLI_RECORD(Type, ...)                                        \
-  template <>                                                        \
-  struct RecordFields<Type> {                                        \
-    using R = Type;                                                  \
-    static constexpr std::string_view kName = unqualified(#Type);    \
-    static constexpr auto kFields = std::make_tuple(__VA_ARGS__);    \
+#define CLI_RECORD(Type, ...)                                     \
+  template <>                                                     \
+  struct RecordFields<Type> {                                     \
+    using R = Type;                                               \
+    static constexpr std::string_view kName = unqualified(#Type); \
+    static constexpr auto kFields = std::make_tuple(__VA_ARGS__); \
   }
 
 CLI_RECORD(live::Start, CLI_FIELD(id), CLI_FIELD(period), CLI_FIELD(pulse_psyche));

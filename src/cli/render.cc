@@ -75,7 +75,7 @@ void render_value(std::string& out, const LiveCommands& command) { render_varian
 template <class Record>
 void render_record(std::string& out, const Record& record) {
   out += RecordFields<Record>::kName;
-  if constexpr (std::tuple_size_v<decltype(RecordFields<Record>::kFields)> > 0) {
+  if constexpr (std::tuple_size_v < decltype(RecordFields<Record>::kFields) >> 0) {
     out += " { ";
     bool first = true;
     for_each_field<Record>([&](const auto& field) {

@@ -29,13 +29,16 @@ TEST(Render, QuotedTextEscapes) {
       {std::string("nul\0end", 7), R"("nul\0end")"},
       {"bell\x07", R"("bell\u{7}")"},
       {"del\x7F", R"("del\u{7f}")"},
-      {"next\xC2\x85line", R"("next\u{85}line")"},            // C1 control
-      {"line\xE2\x80\xA8sep", R"("line\u{2028}sep")"},        // line separator
-      {"zero\xE2\x80\x8Bwidth", R"("zero\u{200b}width")"},    // zero-width space
+      {"next\xC2\x85line", R"("next\u{85}line")"},          // C1 control
+      {"line\xE2\x80\xA8sep", R"("line\u{2028}sep")"},      // line separator
+      {"zero\xE2\x80\x8Bwidth", R"("zero\u{200b}width")"},  // zero-width space
       {"bom\xEF\xBB\xBF", R"("bom\u{feff}")"},
-      {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
+      {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "\"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
       {"it's", R"("it's")"},
-      {"bad\xFF" "byte", R"("bad\xFFbyte")"},
+      {"bad\xFF"
+       "byte",
+       R"("bad\xFFbyte")"},
       {"cut\xE2\x82", R"("cut\xE2\x82")"},
   };
   for (const auto& row : kCases) {

@@ -10,8 +10,9 @@ namespace cli {
 namespace {
 
 // Help and usage texts are made with this formatter directly (help_text,
-// with_usage), never through the tree. It hides aliases (they stay accepted) and shows defaults in the
-// form users of other tools expect.
+// with_usage), never through the tree. It leaves aliases out of listings
+// (they stay accepted), shows a default as "[default: X]" and leaves no
+// padding behind an argument that has no help text.
 class KeloFormatter : public CLI::Formatter {
  public:
   std::string make_subcommand(const CLI::App* sub) const override {
@@ -101,7 +102,8 @@ CLI::Option* add_argument(CLI::App& app, const ArgDecl& arg) {
 }
 
 void add_help_subcommand(BuiltCommand& level) {
-  level.help = level.app->add_subcommand("help", "Print this message or the help of the given subcommand");
+  level.help =
+      level.app->add_subcommand("help", "Print this message or the help of the given subcommand");
   level.help->group("");
   level.help->add_option("SUBCOMMAND");
 }
@@ -146,8 +148,8 @@ BuiltCommand build_subcommand(CLI::App& parent, const SubcommandDecl& decl,
 void build_level(BuiltCommand& parent, std::span<const SubcommandDecl> decls,
                  std::span<const int> path) {
   if (!path.empty()) {
-    parent.children.push_back(
-        build_subcommand(*parent.app, decls[static_cast<std::size_t>(path.front())], path.subspan(1)));
+    parent.children.push_back(build_subcommand(
+        *parent.app, decls[static_cast<std::size_t>(path.front())], path.subspan(1)));
     return;
   }
   parent.children.reserve(decls.size());

@@ -20,7 +20,7 @@ namespace cli {
 struct BuiltCommand {
   const SubcommandDecl* decl = nullptr;  // nullptr for the root
   CLI::App* app = nullptr;
-  std::vector<CLI::Option*> options;  // one per decl->args entry, same order
+  std::vector<CLI::Option*> options;   // one per decl->args entry, same order
   std::vector<BuiltCommand> children;  // the subcommands that were built
   CLI::App* help = nullptr;            // the built-in `help`, when this level was built whole
 };

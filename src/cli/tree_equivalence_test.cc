@@ -29,11 +29,12 @@ TEST(TreeEquivalence, EveryParseCaseGivesTheWholeTreeOutcome) {
 }
 
 // Beyond the table: after each subcommand (and after `live` and each of its
-// subcommands), every sequence of up to two words from a pool of words that
-// are sibling names, options of other subcommands, markers and plain values.
+// subcommands), every sequence of up to two words from a pool of sibling
+// names, options of other nodes, the top level's own flags, markers that
+// hand the remaining words back to the top level, and plain values.
 TEST(TreeEquivalence, WordsAfterEverySubcommandGiveTheWholeTreeOutcome) {
-  static const char* const kPool[] = {"x",      "--all", "--",     "-m",
-                                      "list",   "help",  "--help", "--period=1"};
+  static const char* const kPool[] = {"x",    "--all",  "--", "-m", "list",
+                                      "help", "--help", "-V", "++", "--period=1"};
   std::vector<std::vector<std::string>> prefixes = {{}};
   for (const SubcommandDecl& decl : top_level_commands()) {
     prefixes.push_back({std::string(decl.name)});
@@ -56,7 +57,7 @@ TEST(TreeEquivalence, WordsAfterEverySubcommandGiveTheWholeTreeOutcome) {
       ++compared;
     }
   }
-  EXPECT_EQ(compared, (1 + 31 + 15) * (1 + 8 + 64));
+  EXPECT_EQ(compared, (1 + 31 + 15) * (1 + 10 + 100));
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ struct Pipe {
 // clear close-on-exec, and the child would start without that stream.
 int make_pipe(Pipe& pipe) {
   int fds[2];
-  if (::pipe2(fds, 0) != 0) return errno;
+  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
   pipe.read = UniqueFd(fds[0]);
   pipe.write = UniqueFd(fds[1]);
   for (UniqueFd* end : {&pipe.read, &pipe.write}) {
