@@ -16,14 +16,22 @@ constexpr const char* kNoOnlineHint = "No online listeners. Pass --all to includ
 // A perch matches --here when one of the names in its record's
 // "project_history" is the name of the current directory.
 bool in_current_project(const std::optional<Record>& record) {
-  if (!record) return false;
+  if (!record) {
+    return false;
+  }
   const auto history = record->find("project_history");
-  if (history == record->end() || !history->is_array()) return false;
+  if (history == record->end() || !history->is_array()) {
+    return false;
+  }
   std::error_code error;
   const std::string here = fs::current_path(error).filename().string();
-  if (error || here.empty()) return false;
+  if (error || here.empty()) {
+    return false;
+  }
   for (const auto& name : *history) {
-    if (name.is_string() && name.get_ref<const std::string&>() == here) return true;
+    if (name.is_string() && name.get_ref<const std::string&>() == here) {
+      return true;
+    }
   }
   return false;
 }
@@ -32,14 +40,22 @@ bool in_current_project(const std::optional<Record>& record) {
 
 ExitCode run_list(const Context& context, const cli::cmd::List& list) {
   const std::optional<fs::path> data_dir = data_dir_or_report(context);
-  if (!data_dir) return ExitCode::kIoError;
+  if (!data_dir) {
+    return ExitCode::kIoError;
+  }
   std::size_t online_count = 0;
   for (const fs::path& perch : list_perches(*data_dir)) {
     const std::optional<Record> record = read_record(perch);
     const bool online = record && record_online(*record);
-    if (list.here && !in_current_project(record)) continue;
-    if (online) ++online_count;
-    if (list.offline ? online : (!online && !list.all)) continue;
+    if (list.here && !in_current_project(record)) {
+      continue;
+    }
+    if (online) {
+      ++online_count;
+    }
+    if (list.offline ? online : (!online && !list.all)) {
+      continue;
+    }
     context.out << (online ? "ONLINE:" : "OFFLINE:") << perch.filename().string();
     if (list.verbose) {
       context.out << " pending=" << pending_messages(perch) << " "
@@ -47,7 +63,9 @@ ExitCode run_list(const Context& context, const cli::cmd::List& list) {
     }
     context.out << "\n";
   }
-  if (online_count == 0 && !list.all && !list.offline) context.err << kNoOnlineHint << "\n";
+  if (online_count == 0 && !list.all && !list.offline) {
+    context.err << kNoOnlineHint << "\n";
+  }
   return ExitCode::kOk;
 }
 
@@ -57,11 +75,15 @@ ExitCode run_whoami(const Context& context) {
     return ExitCode::kRefused;
   }
   const std::optional<fs::path> data_dir = data_dir_or_report(context);
-  if (!data_dir) return ExitCode::kIoError;
+  if (!data_dir) {
+    return ExitCode::kIoError;
+  }
   bool found = false;
   for (const fs::path& perch : list_perches(*data_dir)) {
     const std::optional<Record> record = read_record(perch);
-    if (!record || !record_online(*record)) continue;
+    if (!record || !record_online(*record)) {
+      continue;
+    }
     const auto session = record->find("session_id");
     if (session == record->end() || !session->is_string() ||
         session->get_ref<const std::string&>() != *context.env.session_id) {
@@ -70,7 +92,9 @@ ExitCode run_whoami(const Context& context) {
     context.out << perch.filename().string() << "\n";
     found = true;
   }
-  if (!found) context.err << "kelo whoami: no online perch belongs to this session\n";
+  if (!found) {
+    context.err << "kelo whoami: no online perch belongs to this session\n";
+  }
   return found ? ExitCode::kOk : ExitCode::kRefused;
 }
 

@@ -27,7 +27,9 @@ bool is_real_directory(const fs::path& path) {
 
 bool is_live_agent(const fs::path& perch) {
   const std::optional<Record> record = read_record(perch);
-  if (!record) return false;
+  if (!record) {
+    return false;
+  }
   const auto mode = record->find("mode");
   return mode != record->end() && mode->is_string() &&
          mode->get_ref<const std::string&>() == kLiveMode;
@@ -56,7 +58,9 @@ ExitCode run_live_start(const Context& context, const cli::live::Start& start) {
     return ExitCode::kUsage;
   }
   const std::optional<fs::path> data_dir = data_dir_or_report(context);
-  if (!data_dir) return ExitCode::kIoError;
+  if (!data_dir) {
+    return ExitCode::kIoError;
+  }
   const fs::path agent = perch_dir(*data_dir, start.id);
   const fs::path psyche = nested_psyche_dir(*data_dir, start.id);
   const fs::path flat_psyche = flat_psyche_dir(*data_dir, start.id);
@@ -100,26 +104,34 @@ ExitCode run_live_stop(const Context& context, const cli::live::Stop& stop) {
     return ExitCode::kUsage;
   }
   const std::optional<fs::path> data_dir = data_dir_or_report(context);
-  if (!data_dir) return ExitCode::kIoError;
+  if (!data_dir) {
+    return ExitCode::kIoError;
+  }
 
   std::vector<fs::path> agents;
   if (stop.id) {
     agents.push_back(perch_dir(*data_dir, *stop.id));
   } else {
     for (const fs::path& perch : list_perches(*data_dir)) {
-      if (perch.parent_path() == perch_root(*data_dir)) agents.push_back(perch);
+      if (perch.parent_path() == perch_root(*data_dir)) {
+        agents.push_back(perch);
+      }
     }
   }
   for (const fs::path& agent : agents) {
     const std::string id = agent.filename().string();
     if (!is_real_directory(agent) || !is_live_agent(agent)) {
       // Only worth a word when the agent was named.
-      if (stop.id) context.err << "kelo live stop: no live agent " << id << "; nothing to stop\n";
+      if (stop.id) {
+        context.err << "kelo live stop: no live agent " << id << "; nothing to stop\n";
+      }
       continue;
     }
     mark_stopped(agent);
     const fs::path psyche = nested_psyche_dir(*data_dir, id);
-    if (is_real_directory(psyche)) mark_stopped(psyche);
+    if (is_real_directory(psyche)) {
+      mark_stopped(psyche);
+    }
     context.out << "stopped " << id << "\n";
   }
   return ExitCode::kOk;

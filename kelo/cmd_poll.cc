@@ -37,7 +37,9 @@ std::optional<ExitCode> prepare_poll(const Context& context, const cli::cmd::Pol
     return ExitCode::kDefer;
   }
   const std::optional<std::filesystem::path> data_dir = data_dir_or_report(context);
-  if (!data_dir) return ExitCode::kIoError;
+  if (!data_dir) {
+    return ExitCode::kIoError;
+  }
   const std::filesystem::path perch = perch_dir(*data_dir, poll.id, poll.parent);
 
   // A handoff child takes over the perch of the listener that started it, so
@@ -70,7 +72,9 @@ ExitCode run_poll(const Context& context, const cli::cmd::Poll& poll) {
   // Taken over before the perch exists, so a stop request at any later
   // moment ends the run through the clean path below.
   StopSignals stop;
-  if (const std::optional<ExitCode> early = prepare_poll(context, poll)) return *early;
+  if (const std::optional<ExitCode> early = prepare_poll(context, poll)) {
+    return *early;
+  }
   std::optional<std::chrono::seconds> limit;
   if (poll.pulse_interval) {
     limit = std::chrono::seconds(std::min(*poll.pulse_interval, kLongestWaitSeconds));

@@ -68,9 +68,15 @@ ExitCode run_live(const Context& context, const cli::LiveCommands& command) {
 }
 
 ExitCode route(const Context& context, const cli::Commands& command) {
-  if (const auto* poll = std::get_if<cli::cmd::Poll>(&command)) return run_poll(context, *poll);
-  if (const auto* list = std::get_if<cli::cmd::List>(&command)) return run_list(context, *list);
-  if (std::holds_alternative<cli::cmd::Whoami>(command)) return run_whoami(context);
+  if (const auto* poll = std::get_if<cli::cmd::Poll>(&command)) {
+    return run_poll(context, *poll);
+  }
+  if (const auto* list = std::get_if<cli::cmd::List>(&command)) {
+    return run_list(context, *list);
+  }
+  if (std::holds_alternative<cli::cmd::Whoami>(command)) {
+    return run_whoami(context);
+  }
   if (const auto* live = std::get_if<cli::cmd::Live>(&command)) {
     return run_live(context, live->command);
   }

@@ -13,7 +13,9 @@ constexpr const char* kHomeVariable = "HOME";
 
 std::optional<std::string> non_empty(const EnvLookup& lookup, const char* name) {
   std::optional<std::string> value = lookup(name);
-  if (value && value->empty()) return std::nullopt;
+  if (value && value->empty()) {
+    return std::nullopt;
+  }
   return value;
 }
 
@@ -26,7 +28,9 @@ std::filesystem::path as_path(const std::string& utf8) {
 
 Environment environment_from(const EnvLookup& lookup) {
   Environment env;
-  if (auto home = non_empty(lookup, kHomeVariable)) env.home = as_path(*home);
+  if (auto home = non_empty(lookup, kHomeVariable)) {
+    env.home = as_path(*home);
+  }
   if (auto data = non_empty(lookup, "ZIB_HOME")) {
     env.data_dir = as_path(*data);
   } else if (env.home) {
@@ -45,7 +49,9 @@ Environment environment_from(const EnvLookup& lookup) {
 Environment read_process_environment() {
   return environment_from([](const char* name) -> std::optional<std::string> {
     const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
+    if (value == nullptr) {
+      return std::nullopt;
+    }
     return std::string(value);
   });
 }

@@ -8,7 +8,9 @@ namespace kelo {
 
 bool process_alive(std::int64_t pid) noexcept {
   // Process ids are DWORDs; 0 is the idle process and 0xFFFFFFFF no process.
-  if (pid <= 0 || pid >= 0xFFFFFFFFll) return false;
+  if (pid <= 0 || pid >= 0xFFFFFFFFll) {
+    return false;
+  }
   HANDLE process =
       OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
   if (process == nullptr) {

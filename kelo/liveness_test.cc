@@ -47,7 +47,9 @@ TEST(ProcessAlive, InitIsAliveEvenWithoutPermissionToSignalIt) {
 TEST(ProcessAlive, ReapedChildIsNotAlive) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
-  if (child == 0) _exit(0);
+  if (child == 0) {
+    _exit(0);
+  }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_FALSE(process_alive(child));

@@ -23,7 +23,9 @@ using kelo::ExitCode;
 // Texts from the grammar go out whole, ending with a line feed.
 void print_line(std::ostream& stream, const std::string& text) {
   stream << text;
-  if (text.empty() || text.back() != '\n') stream << '\n';
+  if (text.empty() || text.back() != '\n') {
+    stream << '\n';
+  }
 }
 
 template <class... Ts>

@@ -15,11 +15,15 @@ MoveOutcome move_file_no_replace(const std::filesystem::path& from, const std::f
                                  std::error_code& error) {
   error.clear();
   if (link(from.c_str(), to.c_str()) == 0) {
-    if (unlink(from.c_str()) != 0) error.assign(errno, std::generic_category());
+    if (unlink(from.c_str()) != 0) {
+      error.assign(errno, std::generic_category());
+    }
     return MoveOutcome::kMoved;
   }
   const int link_error = errno;
-  if (link_error == EEXIST) return MoveOutcome::kDestinationExists;
+  if (link_error == EEXIST) {
+    return MoveOutcome::kDestinationExists;
+  }
   if (link_error != EPERM && link_error != ENOTSUP && link_error != EOPNOTSUPP &&
       link_error != EMLINK) {
     error.assign(link_error, std::generic_category());

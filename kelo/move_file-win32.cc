@@ -12,7 +12,9 @@ namespace kelo {
 MoveOutcome move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
                                  std::error_code& error) {
   error.clear();
-  if (MoveFileExW(from.c_str(), to.c_str(), 0)) return MoveOutcome::kMoved;
+  if (MoveFileExW(from.c_str(), to.c_str(), 0)) {
+    return MoveOutcome::kMoved;
+  }
   const DWORD code = GetLastError();
   if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
     return MoveOutcome::kDestinationExists;

@@ -25,7 +25,9 @@ bool is_real_directory(const fs::path& path) {
 void add_subdirectories(const fs::path& dir, std::vector<fs::path>& out) {
   std::error_code error;
   for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-    if (is_real_directory(it->path())) out.push_back(it->path());
+    if (is_real_directory(it->path())) {
+      out.push_back(it->path());
+    }
   }
 }
 
@@ -46,7 +48,9 @@ fs::path perch_root(const fs::path& data_dir) { return data_dir / "keloery"; }
 
 fs::path perch_dir(const fs::path& data_dir, std::string_view id,
                    const std::optional<std::string>& parent) {
-  if (parent) return perch_root(data_dir) / *parent / "nested" / id;
+  if (parent) {
+    return perch_root(data_dir) / *parent / "nested" / id;
+  }
   return perch_root(data_dir) / id;
 }
 
@@ -62,15 +66,21 @@ fs::path flat_psyche_dir(const fs::path& data_dir, std::string_view agent_id) {
 
 std::optional<Record> read_record(const fs::path& perch) {
   std::ifstream in(perch / kRecordFile, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) {
+    return std::nullopt;
+  }
   Record record = Record::parse(in, nullptr, /*allow_exceptions=*/false);
-  if (record.is_discarded() || !record.is_object()) return std::nullopt;
+  if (record.is_discarded() || !record.is_object()) {
+    return std::nullopt;
+  }
   return record;
 }
 
 std::optional<std::int64_t> record_pid(const Record& record) {
   const auto pid = record.find("pid");
-  if (pid == record.end()) return std::nullopt;
+  if (pid == record.end()) {
+    return std::nullopt;
+  }
   if (pid->is_number_unsigned()) {
     const auto value = pid->get<std::uint64_t>();
     if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -78,7 +88,9 @@ std::optional<std::int64_t> record_pid(const Record& record) {
     }
     return static_cast<std::int64_t>(value);
   }
-  if (pid->is_number_integer()) return pid->get<std::int64_t>();
+  if (pid->is_number_integer()) {
+    return pid->get<std::int64_t>();
+  }
   return std::nullopt;
 }
 
@@ -149,7 +161,9 @@ std::size_t pending_messages(const fs::path& perch) {
   std::error_code error;
   for (fs::directory_iterator it(perch / "inbox", error), end; !error && it != end;
        it.increment(error)) {
-    if (it->is_regular_file(error)) ++count;
+    if (it->is_regular_file(error)) {
+      ++count;
+    }
   }
   return count;
 }
@@ -161,10 +175,11 @@ std::string utc_now() {
   const year_month_day date(day);
   const hh_mm_ss time(now - day);
   char text[32];
-  std::snprintf(text, sizeof(text), "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
+  (void)std::snprintf(text, sizeof(text), "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                      static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                      static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                      static_cast<int>(time.minutes().count()),
+                      static_cast<int>(time.seconds().count()));
   return text;
 }
 

@@ -38,7 +38,9 @@ TEST(WriteRecord, CompactMembersInOrderAndNoTemporaryLeft) {
   write_record(perch, to_record({"alpha", "t", "listen", 78, "test", "stopped"}));
   EXPECT_EQ(read_record(perch)->at("pid"), 78);
   std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(perch)) ++entries;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(perch)) {
+    ++entries;
+  }
   EXPECT_EQ(entries, 1u) << "only info.json may remain";
 }
 

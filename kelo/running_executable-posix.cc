@@ -11,7 +11,9 @@ namespace kelo {
 std::optional<std::filesystem::path> running_executable_path() {
   std::error_code error;
   std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || !path.is_absolute()) return std::nullopt;
+  if (error || !path.is_absolute()) {
+    return std::nullopt;
+  }
   return path;
 }
 

@@ -37,14 +37,18 @@ StopSignals::Wake StopSignals::wait(std::optional<std::chrono::seconds> limit) {
     std::chrono::nanoseconds slice = kSlice;
     if (deadline) {
       const auto now = Clock::now();
-      if (now >= *deadline) return Wake::kTimedOut;
+      if (now >= *deadline) {
+        return Wake::kTimedOut;
+      }
       slice = std::min<std::chrono::nanoseconds>(slice, *deadline - now);
     }
     const auto whole = std::chrono::duration_cast<std::chrono::seconds>(slice);
     timespec timeout{};
     timeout.tv_sec = static_cast<std::time_t>(whole.count());
     timeout.tv_nsec = static_cast<long>((slice - whole).count());
-    if (sigtimedwait(&state_->stop_set, nullptr, &timeout) >= 0) return Wake::kStopRequested;
+    if (sigtimedwait(&state_->stop_set, nullptr, &timeout) >= 0) {
+      return Wake::kStopRequested;
+    }
     // EAGAIN: the slice ran out; EINTR: some other signal. Either way, look
     // at the clock again.
   }

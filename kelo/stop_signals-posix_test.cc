@@ -19,9 +19,13 @@ using std::chrono::steady_clock;
 // Runs `body` in a child process; returns its exit status, or -signal.
 int in_child(const std::function<int()>& body) {
   const pid_t child = fork();
-  if (child == 0) _exit(body());
+  if (child == 0) {
+    _exit(body());
+  }
   int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return -1000;
+  if (child < 0 || waitpid(child, &status, 0) != child) {
+    return -1000;
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
@@ -57,7 +61,9 @@ TEST(StopSignals, SigtermWakesAWaitWithoutLimitPromptly) {
     StopSignals stop;
     close(ready[0]);
     const char byte = 'r';
-    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    if (write(ready[1], &byte, 1) != 1) {
+      _exit(1);
+    }
     _exit(wake_code(stop.wait(std::nullopt)));
   }
   close(ready[1]);

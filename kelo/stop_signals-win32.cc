@@ -40,7 +40,9 @@ StopSignals::Wake StopSignals::wait(std::optional<std::chrono::seconds> limit) {
     std::chrono::milliseconds slice = kSlice;
     if (deadline) {
       const auto now = Clock::now();
-      if (now >= *deadline) return Wake::kTimedOut;
+      if (now >= *deadline) {
+        return Wake::kTimedOut;
+      }
       slice = std::min(slice, std::chrono::ceil<std::chrono::milliseconds>(*deadline - now));
     }
     if (WaitForSingleObject(g_stop_event, static_cast<DWORD>(slice.count())) == WAIT_OBJECT_0) {

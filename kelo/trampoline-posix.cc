@@ -12,7 +12,8 @@
 
 #include "kelo/platform.h"
 
-extern char** environ;
+// Not every libc declares it in <unistd.h>.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace kelo {
 
@@ -21,25 +22,32 @@ std::string forward_invocation(const std::filesystem::path& target,
   constexpr std::string_view kGuard = "ZIB_TRAMPOLINE_GUARD=";
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).substr(0, kGuard.size()) != kGuard)
+    if (std::string_view(*entry).substr(0, kGuard.size()) != kGuard) {
       environment.emplace_back(*entry);
+    }
   }
   environment.emplace_back(std::string(kGuard) + "1");
 
   std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
   std::string program = target.string();
   argv.push_back(program.data());
   std::vector<std::string> arg_copies(args);
-  for (std::string& arg : arg_copies) argv.push_back(arg.data());
+  for (std::string& arg : arg_copies) {
+    argv.push_back(arg.data());
+  }
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.reserve(environment.size() + 1);
+  for (std::string& entry : environment) {
+    envp.push_back(entry.data());
+  }
   envp.push_back(nullptr);
 
   // Whatever this process wrote so far must come out before the image goes.
   std::cout.flush();
   std::cerr.flush();
-  std::fflush(nullptr);
+  (void)std::fflush(nullptr);
   execve(program.c_str(), argv.data(), envp.data());
   return std::strerror(errno);
 }

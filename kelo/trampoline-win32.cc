@@ -14,7 +14,9 @@ namespace kelo {
 namespace {
 
 std::wstring widen(const std::string& utf8) {
-  if (utf8.empty()) return {};
+  if (utf8.empty()) {
+    return {};
+  }
   const int size =
       MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
@@ -35,10 +37,9 @@ void append_quoted(std::wstring& line, const std::wstring& arg) {
       ++backslashes;
       continue;
     }
-    if (c == L'"')
-      line.append(backslashes * 2 + 1, L'\\');
-    else
-      line.append(backslashes, L'\\');
+    // Backslashes are literal unless a quote follows them.
+    const std::size_t escapes = c == L'"' ? backslashes * 2 + 1 : backslashes;
+    line.append(escapes, L'\\');
     backslashes = 0;
     line += c;
   }
@@ -59,7 +60,9 @@ std::string forward_invocation(const std::filesystem::path& target,
     append_quoted(command_line, widen(arg));
   }
   // The child inherits this environment; the guard is set here first.
-  if (!SetEnvironmentVariableW(L"ZIB_TRAMPOLINE_GUARD", L"1")) return last_error_text();
+  if (!SetEnvironmentVariableW(L"ZIB_TRAMPOLINE_GUARD", L"1")) {
+    return last_error_text();
+  }
 
   std::cout.flush();
   std::cerr.flush();

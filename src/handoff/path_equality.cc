@@ -16,7 +16,9 @@ class SplitPath {
   using View = std::basic_string_view<C>;
 
   SplitPath(View path, PathStyle style) : rest_(path), windows_(style == PathStyle::kWindows) {
-    if (windows_) ReadWindowsPrefix();
+    if (windows_) {
+      ReadWindowsPrefix();
+    }
     has_root_ = implicit_root_;
     if (!rest_.empty() && IsSeparator(rest_.front())) {
       has_root_ = true;
@@ -29,7 +31,9 @@ class SplitPath {
   bool has_root() const { return has_root_; }
 
   bool SamePrefix(const SplitPath& other) const {
-    if (kind_ != other.kind_) return false;
+    if (kind_ != other.kind_) {
+      return false;
+    }
     switch (kind_) {
       case PrefixKind::kNone:
         return true;
@@ -50,13 +54,19 @@ class SplitPath {
   bool Next(View& name) {
     while (!rest_.empty()) {
       std::size_t end = 0;
-      while (end < rest_.size() && !IsSeparator(rest_[end])) ++end;
+      while (end < rest_.size() && !IsSeparator(rest_[end])) {
+        ++end;
+      }
       const View candidate = rest_.substr(0, end);
       rest_.remove_prefix(end < rest_.size() ? end + 1 : end);
       const bool first = keep_leading_dot_;
       keep_leading_dot_ = false;
-      if (candidate.empty()) continue;  // a run of separators, or a trailing one
-      if (IsDot(candidate) && !first && !verbatim()) continue;
+      if (candidate.empty()) {
+        continue;  // a run of separators, or a trailing one
+      }
+      if (IsDot(candidate) && !first && !verbatim()) {
+        continue;
+      }
       name = candidate;
       return true;
     }
@@ -85,8 +95,12 @@ class SplitPath {
   }
 
   bool IsSeparator(C c) const {
-    if (!windows_) return c == kSlash;
-    if (verbatim()) return c == kBackslash;
+    if (!windows_) {
+      return c == kSlash;
+    }
+    if (verbatim()) {
+      return c == kBackslash;
+    }
     return c == kSlash || c == kBackslash;
   }
 
@@ -97,16 +111,22 @@ class SplitPath {
   template <class IsSep>
   static View TakeName(View& text, IsSep is_sep) {
     std::size_t end = 0;
-    while (end < text.size() && !is_sep(text[end])) ++end;
+    while (end < text.size() && !is_sep(text[end])) {
+      ++end;
+    }
     const View name = text.substr(0, end);
     text.remove_prefix(end < text.size() ? end + 1 : end);
     return name;
   }
 
   static bool StartsWith(View text, std::string_view ascii) {
-    if (text.size() < ascii.size()) return false;
+    if (text.size() < ascii.size()) {
+      return false;
+    }
     for (std::size_t i = 0; i < ascii.size(); ++i) {
-      if (text[i] != static_cast<C>(ascii[i])) return false;
+      if (text[i] != static_cast<C>(ascii[i])) {
+        return false;
+      }
     }
     return true;
   }
@@ -180,18 +200,28 @@ class SplitPath {
 
 template <class C>
 bool PathsEqual(std::basic_string_view<C> a, std::basic_string_view<C> b, PathStyle style) {
-  if (a == b) return true;
+  if (a == b) {
+    return true;
+  }
   SplitPath<C> left(a, style);
   SplitPath<C> right(b, style);
-  if (!left.SamePrefix(right) || left.has_root() != right.has_root()) return false;
+  if (!left.SamePrefix(right) || left.has_root() != right.has_root()) {
+    return false;
+  }
   std::basic_string_view<C> left_name;
   std::basic_string_view<C> right_name;
   while (true) {
     const bool has_left = left.Next(left_name);
     const bool has_right = right.Next(right_name);
-    if (has_left != has_right) return false;
-    if (!has_left) return true;
-    if (left_name != right_name) return false;
+    if (has_left != has_right) {
+      return false;
+    }
+    if (!has_left) {
+      return true;
+    }
+    if (left_name != right_name) {
+      return false;
+    }
   }
 }
 

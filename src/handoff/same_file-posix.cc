@@ -13,7 +13,9 @@ namespace handoff::internal {
 std::optional<std::filesystem::path> canonicalize(const std::filesystem::path& path) noexcept {
   const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
                                                              &std::free);
-  if (!resolved) return std::nullopt;
+  if (!resolved) {
+    return std::nullopt;
+  }
   try {
     return std::filesystem::path(resolved.get());
   } catch (const std::bad_alloc&) {

@@ -18,7 +18,9 @@ class ScopedHandle {
  public:
   explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
   ~ScopedHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    if (handle_ != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle_);
+    }
   }
   ScopedHandle(const ScopedHandle&) = delete;
   ScopedHandle& operator=(const ScopedHandle&) = delete;
@@ -35,12 +37,16 @@ std::optional<std::filesystem::path> canonicalize(const std::filesystem::path& p
     const ScopedHandle file(
         CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (file.get() == INVALID_HANDLE_VALUE) {
+      return std::nullopt;
+    }
     std::wstring buffer(MAX_PATH, L'\0');
     while (true) {
       const DWORD length = GetFinalPathNameByHandleW(
           file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
-      if (length == 0) return std::nullopt;
+      if (length == 0) {
+        return std::nullopt;
+      }
       // On success the length excludes the terminator; when the buffer is too
       // small it is the size needed including the terminator.
       if (length < buffer.size()) {

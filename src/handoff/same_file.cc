@@ -10,12 +10,16 @@ namespace internal {
 
 bool same_file_with(const std::filesystem::path& a, const std::filesystem::path& b,
                     Canonicalizer canonical) noexcept {
-  if (paths_equal(a.native(), b.native(), kNativePathStyle)) return true;
+  if (paths_equal(a.native(), b.native(), kNativePathStyle)) {
+    return true;
+  }
   // Both are always attempted, even after the first has failed, so the cost
   // and the side effects (opening the files) do not depend on argument order.
   const std::optional<std::filesystem::path> canonical_a = canonical(a);
   const std::optional<std::filesystem::path> canonical_b = canonical(b);
-  if (!canonical_a || !canonical_b) return false;
+  if (!canonical_a || !canonical_b) {
+    return false;
+  }
   return paths_equal(canonical_a->native(), canonical_b->native(), kNativePathStyle);
 }
 

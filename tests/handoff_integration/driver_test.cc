@@ -237,8 +237,9 @@ TEST(DriverTest, TimeLimitKillsTheWholeProcessGroup) {
   EXPECT_EQ(run.exit_code, kKilledAtTimeLimitExitCode);
   const long orphan = value_after(run.stdout_bytes, "orphan-pid:");
   ASSERT_GT(orphan, 0) << run.stdout_bytes;
-  EXPECT_TRUE(ends_within(static_cast<pid_t>(orphan), milliseconds(3000)))
-      << "the background child outlived the time-limit kill";
+  const bool ended = ends_within(static_cast<pid_t>(orphan), milliseconds(3000));
+  EXPECT_TRUE(ended) << "the background child outlived the time-limit kill";
+  if (!ended) ::kill(static_cast<pid_t>(orphan), SIGKILL);
 }
 
 TEST(DriverTest, BackgroundChildHoldingThePipesDoesNotHoldTheRun) {
@@ -346,7 +347,15 @@ TEST(DriverTest, DefaultCapIs64MiBAndExactBelowIt) {
   EXPECT_TRUE(run.stdout_cut);
   EXPECT_FALSE(run.stderr_cut);
   ASSERT_EQ(run.stdout_bytes.size(), kCaptureCap);
-  EXPECT_TRUE(run.stdout_bytes == probe::pattern(kCaptureCap, probe::kStdoutSeed));
+  // The first period is right and every byte equals the one a period
+  // earlier: the whole capture is the pattern, checked without building a
+  // second 64 MiB string.
+  const std::string& out = run.stdout_bytes;
+  EXPECT_EQ(out.substr(0, probe::kPatternPeriod),
+            probe::pattern(probe::kPatternPeriod, probe::kStdoutSeed));
+  EXPECT_EQ(out.compare(probe::kPatternPeriod, std::string::npos, out, 0,
+                        out.size() - probe::kPatternPeriod),
+            0);
 }
 
 }  // namespace

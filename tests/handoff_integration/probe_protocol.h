@@ -2,6 +2,7 @@
 // both sides agree on every byte.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,13 +20,22 @@ inline constexpr std::string_view kInvalidUtf8Decoded =
 
 // Byte `i` of the data written by "out N" (seed 'o') and "err N" (seed 'e'):
 // position-dependent, so a lost, repeated or reordered chunk shows.
+inline constexpr std::size_t kPatternPeriod = 251;  // prime, so no chunk size lines up with it
 inline char pattern_byte(std::size_t i, char seed) {
-  return static_cast<char>((i * 131 + static_cast<unsigned char>(seed)) % 251);
+  return static_cast<char>((i * 131 + static_cast<unsigned char>(seed)) % kPatternPeriod);
 }
 
+// `count` pattern bytes from position `offset`. Built from one period by
+// doubling, so tens of MiB cost a few copies even under sanitizers.
 inline std::string pattern(std::size_t count, char seed, std::size_t offset = 0) {
-  std::string bytes(count, '\0');
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = pattern_byte(offset + i, seed);
+  std::string bytes;
+  bytes.reserve(count);
+  for (std::size_t i = 0; i < kPatternPeriod && i < count; ++i) {
+    bytes.push_back(pattern_byte(offset + i, seed));
+  }
+  while (bytes.size() < count) {
+    bytes.append(bytes, 0, std::min(bytes.size(), count - bytes.size()));
+  }
   return bytes;
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "checks.h"
+#include "orphans.h"
 #include "subprocess.h"
 #include "verdict_args.h"
 
@@ -91,6 +92,8 @@ CaseResult run_case(const Options& options, const std::string& name,
   const auto& run = std::get<suite::ToolRun>(outcome);
   if (run.timed_out) {
     result.message = "timed out after " + std::to_string(options.case_limit_s) + " s";
+    // The suite is gone; the tool it was waiting for may not be.
+    end_orphans(options.suite.c_str());
     return result;
   }
   result.passed = run.exit_code == 0;
@@ -123,6 +126,8 @@ std::string first_line(const std::string& text) {
 }
 
 int run_command(const Options& options) {
+  // A report left from an earlier run must not stand in for this one.
+  if (!options.report.empty()) std::filesystem::remove(options.report);
   const std::vector<Check> checks = load_checks(options.checks);
   const std::vector<std::string> names = list_cases(options.suite);
   const std::filesystem::path scratch =
@@ -130,6 +135,7 @@ int run_command(const Options& options) {
   std::filesystem::remove_all(scratch);
   std::filesystem::create_directories(scratch);
 
+  adopt_orphans();
   const auto start = Clock::now();
   std::vector<CaseResult> results(names.size());
   std::atomic<std::size_t> next{0};
@@ -142,6 +148,9 @@ int run_command(const Options& options) {
     });
   }
   for (std::thread& worker : workers) worker.join();
+  if (const int ended = end_orphans(options.suite.c_str()); ended > 0) {
+    std::cout << "ended " << ended << " process(es) the tool left running\n";
+  }
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
