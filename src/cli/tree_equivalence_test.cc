@@ -28,13 +28,18 @@ TEST(TreeEquivalence, EveryParseCaseGivesTheWholeTreeOutcome) {
   }
 }
 
-// Beyond the table: after each subcommand (and after `live` and each of its
-// subcommands), every sequence of up to two words from a pool of sibling
-// names, options of other nodes, the top level's own flags, markers that
-// hand the remaining words back to the top level, and plain values.
+// Beyond the table: the partial tree leaves out siblings, the built-in
+// `help` and nothing else, and a sibling could only matter where words reach
+// a level whose one subcommand is not yet chosen. So after each subcommand
+// (and after `live` and each of its subcommands) try every single word of a
+// pool of sibling names, options of other nodes, the top level's own flags
+// and plain values, and every pool word after each marker that hands the
+// remaining words back to the level above ("++" always; "--" once no
+// positional is left to fill).
 TEST(TreeEquivalence, WordsAfterEverySubcommandGiveTheWholeTreeOutcome) {
   static const char* const kPool[] = {"x",    "--all",  "--", "-m", "list",
                                       "help", "--help", "-V", "++", "--period=1"};
+  static const char* const kMarkers[] = {"--", "++"};
   std::vector<std::vector<std::string>> prefixes = {{}};
   for (const SubcommandDecl& decl : top_level_commands()) {
     prefixes.push_back({std::string(decl.name)});
@@ -42,13 +47,13 @@ TEST(TreeEquivalence, WordsAfterEverySubcommandGiveTheWholeTreeOutcome) {
       prefixes.push_back({std::string(decl.name), std::string(below.name)});
     }
   }
+  std::vector<std::vector<std::string>> tails = {{}};
+  for (const char* word : kPool) tails.push_back({word});
+  for (const char* marker : kMarkers) {
+    for (const char* word : kPool) tails.push_back({marker, word});
+  }
   int compared = 0;
   for (const std::vector<std::string>& prefix : prefixes) {
-    std::vector<std::vector<std::string>> tails = {{}};
-    for (const char* first : kPool) {
-      tails.push_back({first});
-      for (const char* second : kPool) tails.push_back({first, second});
-    }
     for (const std::vector<std::string>& tail : tails) {
       std::vector<std::string> args = prefix;
       args.insert(args.end(), tail.begin(), tail.end());
@@ -57,7 +62,7 @@ TEST(TreeEquivalence, WordsAfterEverySubcommandGiveTheWholeTreeOutcome) {
       ++compared;
     }
   }
-  EXPECT_EQ(compared, (1 + 31 + 15) * (1 + 10 + 100));
+  EXPECT_EQ(compared, (1 + 31 + 15) * (1 + 10 + 20));
 }
 
 }  // namespace

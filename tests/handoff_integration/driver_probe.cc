@@ -46,12 +46,32 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
+// One block of whole pattern periods: any range of the endless pattern is
+// a sequence of slices of it, so large outputs need no large buffer.
+const std::string& pattern_block(char seed) {
+  static const std::string out = probe::pattern(261 * probe::kPatternPeriod, probe::kStdoutSeed);
+  static const std::string err = probe::pattern(261 * probe::kPatternPeriod, probe::kStderrSeed);
+  return seed == probe::kStdoutSeed ? out : err;
+}
+
+// Writes pattern bytes [from, from + count) of `seed` to `fd`.
+void write_pattern(int fd, char seed, std::size_t from, std::size_t count) {
+  const std::string& block = pattern_block(seed);
+  while (count > 0) {
+    const std::size_t offset = from % block.size();
+    const std::size_t n = std::min(count, block.size() - offset);
+    write_all(fd, std::string_view(block).substr(offset, n));
+    from += n;
+    count -= n;
+  }
+}
+
 void write_both(std::size_t count) {
   constexpr std::size_t kChunk = 16 * 1024;
   for (std::size_t done = 0; done < count; done += kChunk) {
     const std::size_t n = std::min(kChunk, count - done);
-    write_all(STDOUT_FILENO, probe::pattern(n, probe::kStdoutSeed, done));
-    write_all(STDERR_FILENO, probe::pattern(n, probe::kStderrSeed, done));
+    write_pattern(STDOUT_FILENO, probe::kStdoutSeed, done, n);
+    write_pattern(STDERR_FILENO, probe::kStderrSeed, done, n);
   }
 }
 
@@ -124,11 +144,9 @@ int main(int argc, char** argv) {
     } else {
       ++i;
       if (command == "out") {
-        write_all(STDOUT_FILENO,
-                  probe::pattern(static_cast<std::size_t>(number()), probe::kStdoutSeed));
+        write_pattern(STDOUT_FILENO, probe::kStdoutSeed, 0, static_cast<std::size_t>(number()));
       } else if (command == "err") {
-        write_all(STDERR_FILENO,
-                  probe::pattern(static_cast<std::size_t>(number()), probe::kStderrSeed));
+        write_pattern(STDERR_FILENO, probe::kStderrSeed, 0, static_cast<std::size_t>(number()));
       } else if (command == "both") {
         write_both(static_cast<std::size_t>(number()));
       } else if (command == "sleep") {

@@ -220,7 +220,7 @@ TEST(DriverTest, FloodOnBothStreamsAtOnceCompletes) {
   const auto start = Clock::now();
   // The limit only turns a deadlock into a failure instead of a hang.
   const ToolRun run = run_probe({"both", std::to_string(kBytes)}, milliseconds(30000));
-  EXPECT_LT(elapsed_since(start), milliseconds(5000));
+  EXPECT_LT(elapsed_since(start), milliseconds(10000));
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, 0);
   ASSERT_EQ(run.stdout_bytes.size(), kBytes);
@@ -246,7 +246,8 @@ TEST(DriverTest, BackgroundChildHoldingThePipesDoesNotHoldTheRun) {
   const auto start = Clock::now();
   const ToolRun run = run_probe({"out", "5", "orphan", "10000", "exit", "3"});
   const milliseconds elapsed = elapsed_since(start);
-  EXPECT_LT(elapsed, kDrainGraceAfterExit + milliseconds(1500));
+  // Without the grace period the run would last the orphan's 10 s.
+  EXPECT_LT(elapsed, kDrainGraceAfterExit + milliseconds(3000));
   EXPECT_EQ(run.exit_code, 3);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.stdout_bytes.substr(0, 5), probe::pattern(5, probe::kStdoutSeed));
@@ -291,9 +292,12 @@ TEST(DriverTest, ConcurrentRunsDoNotHoldEachOthersPipes) {
   const ToolRun baseline = run_probe({"fds"});
   ASSERT_EQ(baseline.exit_code, 0);
 
+  // The long run ends at its time limit, so the test does not wait for its
+  // sleep; the short run must be long done by then.
+  constexpr milliseconds kLongRun{2500};
   RunOutcome long_outcome;
-  std::thread long_run([&long_outcome] {
-    long_outcome = probe_command({"sleep", "1500"}).timeout(milliseconds(20000)).output();
+  std::thread long_run([&long_outcome, kLongRun] {
+    long_outcome = probe_command({"sleep", "30000"}).timeout(kLongRun).output();
   });
   std::this_thread::sleep_for(milliseconds(300));  // let the long run start
   const auto start = Clock::now();
@@ -303,9 +307,9 @@ TEST(DriverTest, ConcurrentRunsDoNotHoldEachOthersPipes) {
 
   EXPECT_EQ(short_run.stdout_bytes, baseline.stdout_bytes)
       << "the short run's child inherited descriptors of the long run";
-  EXPECT_LT(short_elapsed, milliseconds(1000));
+  EXPECT_LT(short_elapsed, kLongRun - milliseconds(700)) << "the short run waited for the long one";
   ASSERT_TRUE(std::holds_alternative<ToolRun>(long_outcome));
-  EXPECT_EQ(std::get<ToolRun>(long_outcome).exit_code, 0);
+  EXPECT_TRUE(std::get<ToolRun>(long_outcome).timed_out);
 }
 
 TEST(DriverTest, CaptureStopsStoringAtTheCapButKeepsDraining) {

@@ -65,7 +65,10 @@ std::filesystem::path copy_tool_into(const std::filesystem::path& dir) {
   const std::filesystem::path copy = dir / name;
   std::error_code error;
   copy_program_file(kelo_bin(), copy, error);
-  if (error) fail_step("failed to copy test binary", describe_error(error, copy));
+  if (error) {
+    fail_step("failed to copy test binary",
+              error.message() + " (" + path_text(kelo_bin()) + " -> " + path_text(copy) + ")");
+  }
   return copy;
 }
 

@@ -10,6 +10,7 @@
 
 #include "failure.h"
 #include "file_steps.h"
+#include "text.h"
 
 namespace suite {
 namespace {
@@ -47,7 +48,7 @@ TempDir TempDir::create() {
       fail_step(kStepFailed, describe_error(error, candidate));
     }
   }
-  fail_step(kStepFailed, "no unused temporary directory name in " + base.string());
+  fail_step(kStepFailed, "no unused temporary directory name in " + path_text(base));
 }
 
 TempDir::TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {})) {}
