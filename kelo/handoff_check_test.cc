@@ -23,8 +23,8 @@ std::string manifest_for(const std::string& install_path) {
   return manifest.dump();
 }
 
-// What the manifest holds in each row; paths relative to the temp directory
-// are made absolute, except in the row about relative paths.
+// What the manifest holds in each row: a text, a directory under the temp
+// directory (written absolute), or a path written as it is.
 enum class Manifest { kMissing, kText, kInstallPath, kRelativeInstallPath };
 
 struct Row {
@@ -64,7 +64,8 @@ TEST_F(DecideHandoff, Table) {
       {"install dir holds this very file", Manifest::kInstallPath, "bin"},
       {"install dir links to this file's dir", Manifest::kInstallPath, "bin_link"},
       {"install dir holds another copy", Manifest::kInstallPath, "install", true, true},
-      {"relative install path", Manifest::kRelativeInstallPath, "install"},
+      {"relative install path", Manifest::kRelativeInstallPath,
+       fs::relative(root() / "install").string()},
       {"empty install path", Manifest::kRelativeInstallPath, ""},
       {"running executable unknown", Manifest::kInstallPath, "install", false},
   };

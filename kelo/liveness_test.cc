@@ -39,9 +39,24 @@ TEST(ProcessAlive, ImpossiblePidsAreNeverAlive) {
 TEST(ProcessAlive, RunningProcessesAreAlive) { EXPECT_TRUE(process_alive(current_process_id())); }
 
 #ifndef _WIN32
-TEST(ProcessAlive, InitIsAliveEvenWithoutPermissionToSignalIt) {
-  // Unprivileged, kill(1, 0) fails with EPERM, which still means alive.
-  EXPECT_TRUE(process_alive(1));
+TEST(ProcessAlive, AProcessWeMayNotSignalIsAlive) {
+  // kill(pid, 0) fails with EPERM for another user's process, which still
+  // means alive. Checked from a child that gives up root, if it has it.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (getuid() == 0 && setuid(65534) != 0) {
+      _exit(2);
+    }
+    _exit(process_alive(1) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) {
+    GTEST_SKIP() << "cannot drop privileges here";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ProcessAlive, ReapedChildIsNotAlive) {

@@ -1,7 +1,9 @@
 // Reads what the parser matched into the neutral match result.
 #pragma once
 
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "cli/cli.h"
 #include "cli/match.h"

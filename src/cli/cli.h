@@ -4,6 +4,7 @@
 // back as outcomes of their own so the caller decides where they go.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>

@@ -20,8 +20,25 @@ namespace {
 
 bool option_like(std::string_view word) { return word.size() > 1 && word.front() == '-'; }
 
-CommandTree build(std::span<const int> path, TreeMode mode) {
-  return build_command_tree(mode == TreeMode::kWhole ? std::span<const int>{} : path);
+// Whether some word could be read as the top level's version flag: words
+// handed back to the top level ("++", or "--" with no positional left) can
+// reach it even after a subcommand. Errs on the side of yes.
+bool may_name_version_flag(const std::vector<std::string>& words) {
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string_view word = words[i];
+    if (word.starts_with("--version")) return true;
+    if (option_like(word) && word[1] != '-' && word.find('V') != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What the words can reach: with a path, its nodes and the levels below
+// them; the whole tree otherwise, or when asked for.
+CommandTree build(const std::vector<std::string>& words, std::span<const int> path, TreeMode mode) {
+  if (mode == TreeMode::kWhole || path.empty()) return build_command_tree({});
+  return build_command_tree(path, may_name_version_flag(words));
 }
 
 // The built node that `path` names; the root for an empty path.
@@ -136,7 +153,7 @@ ParseOutcome parse_command_line(const std::vector<std::string>& words, TreeMode 
     if (i >= words.size()) {
       // Nothing after the program name, or after a node that needs a
       // subcommand: its help is the answer.
-      const CommandTree tree = build(path, mode);
+      const CommandTree tree = build(words, path, mode);
       return ParseError{ParseErrorKind::kHelpShown, help_text(*node_at(tree, path).app)};
     }
     const std::string& word = words[i];
@@ -145,14 +162,14 @@ ParseOutcome parse_command_line(const std::vector<std::string>& words, TreeMode 
       // `help` and options are the parser's to judge, on this level built
       // whole; any other word names no subcommand here.
       if (word == "help" || option_like(word)) break;
-      const CommandTree tree = build(path, mode);
+      const CommandTree tree = build(words, path, mode);
       return unrecognised(word, *node_at(tree, path).app);
     }
     path.push_back(index);
     level = level[static_cast<std::size_t>(index)].subcommands;
     if (level.empty()) break;
   }
-  const CommandTree tree = build(path, mode);
+  const CommandTree tree = build(words, path, mode);
   return match_and_fill(words, tree);
 }
 

@@ -161,10 +161,10 @@ void build_level(BuiltCommand& parent, std::span<const SubcommandDecl> decls,
 
 }  // namespace
 
-CommandTree build_command_tree(std::span<const int> path) {
+CommandTree build_command_tree(std::span<const int> path, bool with_version_flag) {
   CommandTree tree;
   tree.app = std::make_unique<CLI::App>(std::string(kProgramAbout), std::string(kProgramName));
-  tree.app->set_version_flag("-V,--version", std::string(kVersion));
+  if (with_version_flag) tree.app->set_version_flag("-V,--version", std::string(kVersion));
   // One subcommand at most: `whoami list` is a stray word, not two commands.
   tree.app->require_subcommand(0, 1);
   tree.root.app = tree.app.get();

@@ -32,8 +32,9 @@ struct CommandTree {
 
 // `path` holds, level by level from the top, the index of the one
 // subcommand to build. A level that the path does not reach is built whole,
-// so an empty path builds the whole tree.
-CommandTree build_command_tree(std::span<const int> path);
+// so an empty path builds the whole tree. The top level's version flag can
+// be left out when no word could name it.
+CommandTree build_command_tree(std::span<const int> path, bool with_version_flag = true);
 
 // "kelo live start" for the `start` node under `live`.
 std::string command_path(const CLI::App& app);
