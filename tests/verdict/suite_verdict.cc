@@ -66,11 +66,17 @@ std::string first_failure(const std::filesystem::path& report) {
   std::ifstream in(report);
   const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
   if (doc.is_discarded()) return {};
-  for (const auto& group : doc.value("testsuites", nlohmann::json::array())) {
-    for (const auto& test : group.value("testsuite", nlohmann::json::array())) {
-      for (const auto& failure : test.value("failures", nlohmann::json::array())) {
-        return failure.value("failure", std::string());
-      }
+  const auto groups = doc.find("testsuites");
+  if (groups == doc.end() || !groups->is_array()) return {};
+  for (const nlohmann::json& group : *groups) {
+    const auto tests = group.find("testsuite");
+    if (tests == group.end() || !tests->is_array()) continue;
+    for (const nlohmann::json& test : *tests) {
+      const auto failures = test.find("failures");
+      if (failures == test.end() || !failures->is_array() || failures->empty()) continue;
+      const nlohmann::json& failure = failures->front();
+      const auto text = failure.find("failure");
+      if (text != failure.end() && text->is_string()) return text->get<std::string>();
     }
   }
   return {};
@@ -83,7 +89,8 @@ CaseResult run_case(const Options& options, const std::string& name,
   request.program = options.suite;
   request.args = {"--gtest_filter=*." + name, "--gtest_output=json:" + report.string()};
   request.time_limit = std::chrono::seconds(options.case_limit_s);
-  CaseResult result{name};
+  CaseResult result;
+  result.name = name;
   const suite::RunOutcome outcome = suite::run_process(request);
   if (const auto* error = std::get_if<suite::StartError>(&outcome)) {
     result.message = "suite could not start: " + error->description;
@@ -180,9 +187,8 @@ int run_command(const Options& options) {
               options.label.c_str(), names.size(), failed.size(), expected.size(), elapsed,
               ok ? "as expected" : "NOT as expected");
   if (!options.report.empty()) {
-    nlohmann::json report{{"label", options.label},   {"ok", ok},
-                          {"failed", failed},         {"expected", expected},
-                          {"fired", fired},           {"elapsed_s", elapsed}};
+    nlohmann::json report{{"label", options.label}, {"ok", ok},       {"failed", failed},
+                          {"expected", expected},   {"fired", fired}, {"elapsed_s", elapsed}};
     std::ofstream(options.report) << report.dump(2) << "\n";
   }
   return ok ? 0 : 1;
@@ -199,10 +205,18 @@ int summary_command(const Options& options) {
       std::cout << "no report for " << label << "\n";
       continue;
     }
-    const bool caught = report.value("ok", false) && !report.value("failed", nlohmann::json::array()).empty();
-    if (caught) ++killed; else std::cout << "not killed as expected: " << label << "\n";
-    for (const auto& [name, check] : report.value("fired", nlohmann::json::object()).items()) {
-      proven.insert(name + "/" + check.get<std::string>());
+    const auto failed = report.find("failed");
+    const bool caught = report.value("ok", false) && failed != report.end() && failed->is_array() &&
+                        !failed->empty();
+    if (caught) {
+      ++killed;
+    } else {
+      std::cout << "not killed as expected: " << label << "\n";
+    }
+    const auto fired = report.find("fired");
+    if (fired == report.end() || !fired->is_object()) continue;
+    for (const auto& [name, check] : fired->items()) {
+      if (check.is_string()) proven.insert(name + "/" + check.get<std::string>());
     }
   }
   int proven_count = 0;
@@ -210,7 +224,8 @@ int summary_command(const Options& options) {
     if (proven.count(check.case_name + "/" + check.id)) {
       ++proven_count;
     } else {
-      std::cout << "never the first check to fail: " << check.case_name << " / " << check.id << "\n";
+      std::cout << "never the first check to fail: " << check.case_name << " / " << check.id
+                << "\n";
     }
   }
   std::printf("mutants killed: %d/%zu, checks proven: %d/%zu\n", killed, options.labels.size(),

@@ -37,17 +37,28 @@ Options parse_args(int argc, char** argv) {
     const std::string_view flag = argv[i];
     if (i + 1 >= argc) throw std::runtime_error("missing value after " + std::string(flag));
     const std::string value = argv[++i];
-    if (flag == "--suite") options.suite = value;
-    else if (flag == "--label") options.label = value;
-    else if (flag == "--checks") options.checks = value;
-    else if (flag == "--expect-fail") options.expect_fail = split_list(value);
-    else if (flag == "--case-limit") options.case_limit_s = to_seconds(value);
-    else if (flag == "--bound") options.bound_s = to_seconds(value);
-    else if (flag == "--jobs") options.jobs = to_seconds(value);
-    else if (flag == "--report") options.report = value;
-    else if (flag == "--reports") options.reports = value;
-    else if (flag == "--labels") options.labels = split_list(value);
-    else throw std::runtime_error("unknown option " + std::string(flag));
+    if (flag == "--suite")
+      options.suite = value;
+    else if (flag == "--label")
+      options.label = value;
+    else if (flag == "--checks")
+      options.checks = value;
+    else if (flag == "--expect-fail")
+      options.expect_fail = split_list(value);
+    else if (flag == "--case-limit")
+      options.case_limit_s = to_seconds(value);
+    else if (flag == "--bound")
+      options.bound_s = to_seconds(value);
+    else if (flag == "--jobs")
+      options.jobs = to_seconds(value);
+    else if (flag == "--report")
+      options.report = value;
+    else if (flag == "--reports")
+      options.reports = value;
+    else if (flag == "--labels")
+      options.labels = split_list(value);
+    else
+      throw std::runtime_error("unknown option " + std::string(flag));
   }
   if (options.checks.empty()) throw std::runtime_error("--checks is required");
   if (options.mode == "run" && (options.suite.empty() || options.label.empty())) {
