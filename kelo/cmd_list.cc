@@ -71,7 +71,9 @@ ExitCode run_list(const Context& context, const cli::cmd::List& list) {
 
 ExitCode run_whoami(const Context& context) {
   if (!context.env.session_id) {
-    context.err << "kelo whoami: this session is unknown (KELO_SESSION_ID is not set)\n";
+    // No program name in front: a forwarded run must not name the tool's file
+    // by accident, or a banner that forgets its target would go unnoticed.
+    context.err << "whoami: this session is unknown (KELO_SESSION_ID is not set)\n";
     return ExitCode::kRefused;
   }
   const std::optional<fs::path> data_dir = data_dir_or_report(context);
@@ -93,7 +95,7 @@ ExitCode run_whoami(const Context& context) {
     found = true;
   }
   if (!found) {
-    context.err << "kelo whoami: no online perch belongs to this session\n";
+    context.err << "whoami: no online perch belongs to this session\n";
   }
   return found ? ExitCode::kOk : ExitCode::kRefused;
 }
