@@ -17,11 +17,28 @@ ctest --preset default
 stage "ASan+UBSan build and tests"
 cmake --preset asan
 cmake --build --preset asan
-ctest --preset asan -LE 'mutation|hostile|bench'
+ctest --preset asan -LE bench
 
 stage "TSan build and tests"
 cmake --preset tsan
 cmake --build --preset tsan
-ctest --preset tsan -LE 'mutation|hostile|bench'
+ctest --preset tsan -LE bench
+
+stage "fuzzing (${FUZZ_SECONDS:=60} s per target)"
+cmake --preset fuzz
+cmake --build --preset fuzz --target fuzz_targets
+for target in parse_command_line manifest lossy_text; do
+  # New inputs go to a scratch folder; the seed corpus in the tree stays as it is.
+  work=$(mktemp -d)
+  status=0
+  ./build/fuzz/fuzz/${target}_fuzz -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=4096 \
+    -print_final_stats=1 "$work" "fuzz/corpus/$target" >"$work.log" 2>&1 || status=$?
+  tail -n 12 "$work.log"
+  rm -rf "$work" "$work.log"
+  if ((status != 0)); then
+    echo "fuzzing $target found a fault (exit $status)"
+    exit 1
+  fi
+done
 
 stage "done"

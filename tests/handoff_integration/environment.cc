@@ -25,8 +25,10 @@ std::string_view env_entry_name(std::string_view entry) {
 std::vector<std::string> merge_environment(
     std::vector<std::string> inherited,
     const std::vector<std::pair<std::string, std::string>>& overrides, EnvNameMatch match) {
-  for (const auto& [name, value] : overrides) {
-    std::string entry = name + "=" + value;
+  for (const auto& override_entry : overrides) {
+    // A plain reference, not a structured binding: lambdas may capture it.
+    const std::string& name = override_entry.first;
+    std::string entry = name + "=" + override_entry.second;
     auto matches = [&](const std::string& e) { return same_name(env_entry_name(e), name, match); };
     auto first = std::find_if(inherited.begin(), inherited.end(), matches);
     if (first == inherited.end()) {

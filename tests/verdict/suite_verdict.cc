@@ -89,6 +89,9 @@ CaseResult run_case(const Options& options, const std::string& name,
   request.program = options.suite;
   request.args = {"--gtest_filter=*." + name, "--gtest_output=json:" + report.string()};
   request.time_limit = std::chrono::seconds(options.case_limit_s);
+  // A suite killed at the limit cannot remove its sandboxes; they go into
+  // the scratch folder, which is removed after the run.
+  request.env_overrides.emplace_back("TMPDIR", (scratch / "tmp").string());
   CaseResult result;
   result.name = name;
   const suite::RunOutcome outcome = suite::run_process(request);
@@ -140,7 +143,7 @@ int run_command(const Options& options) {
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("kelo-verdict-" + options.label);
   std::filesystem::remove_all(scratch);
-  std::filesystem::create_directories(scratch);
+  std::filesystem::create_directories(scratch / "tmp");
 
   adopt_orphans();
   const auto start = Clock::now();
