@@ -1,56 +1,16 @@
 // Routes a parsed command to its implementation; everything the stand-in does
 // not carry out is answered with one line and its own exit code.
-#include <array>
 #include <exception>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <variant>
 
+#include "cli/cli.h"
 #include "kelo/commands.h"
 
 namespace kelo {
 namespace {
-
-// Subcommand names in the order of the record variants.
-constexpr std::array<std::string_view, 31> kCommandNames = {"setup",
-                                                            "poll",
-                                                            "send",
-                                                            "ring",
-                                                            "list",
-                                                            "whoami",
-                                                            "stop",
-                                                            "cleanup-session",
-                                                            "gsd-setup",
-                                                            "reboot",
-                                                            "signoff",
-                                                            "stash",
-                                                            "reply",
-                                                            "session-resume",
-                                                            "plugin-session-start",
-                                                            "sync-pull-async",
-                                                            "psyche-sync-setup",
-                                                            "live",
-                                                            "new-alarm",
-                                                            "version-remind",
-                                                            "hook-subagent-start",
-                                                            "hook-subagent-stop",
-                                                            "list-working",
-                                                            "_psyche-wrapper",
-                                                            "_spine-wrapper",
-                                                            "_touch-wrapper",
-                                                            "hook-check",
-                                                            "hook-idle",
-                                                            "hook-prompt",
-                                                            "doctor",
-                                                            "_echo-commune"};
-static_assert(kCommandNames.size() == std::variant_size_v<cli::Commands>);
-
-constexpr std::array<std::string_view, 15> kLiveNames = {
-    "start",           "stop",         "list",           "commune", "pulse-wait", "list-psyches",
-    "psyche-download", "clear-psyche", "suppress-drift", "revive",  "boot-spine", "signoff",
-    "amend-signoff",   "fork",         "pick-spec"};
-static_assert(kLiveNames.size() == std::variant_size_v<cli::LiveCommands>);
 
 ExitCode not_available(const Context& context, std::string_view name) {
   context.err << "kelo " << name << ": not available in this build of kelo (stand-in tool)\n";
@@ -64,7 +24,7 @@ ExitCode run_live(const Context& context, const cli::LiveCommands& command) {
   if (const auto* stop = std::get_if<cli::live::Stop>(&command)) {
     return run_live_stop(context, *stop);
   }
-  return not_available(context, std::string("live ") + std::string(kLiveNames[command.index()]));
+  return not_available(context, "live " + std::string(cli::subcommand_name(command)));
 }
 
 ExitCode route(const Context& context, const cli::Commands& command) {
@@ -80,7 +40,7 @@ ExitCode route(const Context& context, const cli::Commands& command) {
   if (const auto* live = std::get_if<cli::cmd::Live>(&command)) {
     return run_live(context, live->command);
   }
-  return not_available(context, kCommandNames[command.index()]);
+  return not_available(context, cli::subcommand_name(command));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ stage "default build and tests"
 cmake --preset default -DKELO_BIN=
 cmake --build --preset default
 ctest --preset default
+# The fault catalogue's figures, for the log.
+ctest --preset default -R '^mutation[.]summary$' -V | grep -E 'mutants killed|never the first|not killed'
 
 stage "ASan+UBSan build and tests"
 cmake --preset asan

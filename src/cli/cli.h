@@ -54,6 +54,10 @@ std::string_view kind_name(ParseErrorKind kind);
 // True for exactly the 31 top-level subcommand names (not for aliases).
 bool is_known_subcommand(std::string_view name);
 
+// The subcommand name a record was parsed from ("poll", "amend-signoff").
+std::string_view subcommand_name(const Commands& command);
+std::string_view subcommand_name(const LiveCommands& command);
+
 // One-line renderings used in failure messages.
 std::string render(const Cli& cli);                          // renders `command`: None / Some(...)
 std::string render(const std::optional<Commands>& command);  // None / Some(...)

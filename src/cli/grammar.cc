@@ -1,10 +1,24 @@
 #include "cli/grammar.h"
 
 #include <algorithm>
+#include <iterator>
+#include <variant>
 
 #include "cli/cli.h"
 
 namespace cli {
+
+// The variants stand in definition order, so a record's index is its
+// declaration's index.
+std::string_view subcommand_name(const Commands& command) {
+  static_assert(std::variant_size_v<Commands> == std::size(kTopLevelCommandDecls));
+  return kTopLevelCommandDecls[command.index()].name;
+}
+
+std::string_view subcommand_name(const LiveCommands& command) {
+  static_assert(std::variant_size_v<LiveCommands> == std::size(kLiveCommandDecls));
+  return kLiveCommandDecls[command.index()].name;
+}
 
 int find_subcommand(std::span<const SubcommandDecl> level, std::string_view word, bool with_alias) {
   for (std::size_t i = 0; i < level.size(); ++i) {
