@@ -20,11 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kLiveMode = "live";
 
-bool is_real_directory(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(fs::symlink_status(path, error));
-}
-
 bool is_live_agent(const fs::path& perch) {
   const std::optional<Record> record = read_record(perch);
   if (!record) {

@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kRecordFile = "info.json";
 
-bool is_real_directory(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(fs::symlink_status(path, error));
-}
-
 void add_subdirectories(const fs::path& dir, std::vector<fs::path>& out) {
   std::error_code error;
   for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
@@ -32,6 +27,11 @@ void add_subdirectories(const fs::path& dir, std::vector<fs::path>& out) {
 }
 
 }  // namespace
+
+bool is_real_directory(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(fs::symlink_status(path, error));
+}
 
 Record to_record(const PerchRecord& record) {
   Record json = Record::object();

@@ -69,6 +69,9 @@ void ensure_perch_layout(const std::filesystem::path& perch);
 // nested in it, sorted by path. Links are not followed.
 std::vector<std::filesystem::path> list_perches(const std::filesystem::path& data_dir);
 
+// A directory itself, not a link to one: perches are never followed through links.
+bool is_real_directory(const std::filesystem::path& path);
+
 // How many message files wait in the perch's inbox.
 std::size_t pending_messages(const std::filesystem::path& perch);
 
