@@ -4,6 +4,8 @@
 // does) and with the whole tree, in one run; the medians compare them.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdio>
 #include <string>
 #include <variant>
 #include <vector>
@@ -38,12 +40,17 @@ const std::vector<std::string> kHelp = {"kelo", "--help"};
 
 constexpr int kRepetitions = 15;
 
+// SkipWithError only marks the run in the report; the program's exit status
+// is what the smoke test sees, so an unexpected outcome is also counted here.
+std::atomic<int> g_unexpected_outcomes{0};
+
 void BM_Parse(benchmark::State& state, const std::vector<std::string>* words, cli::TreeMode mode,
               bool expect_record) {
   for (auto _ : state) {
     cli::ParseOutcome outcome = cli::parse_command_line(*words, mode);
     benchmark::DoNotOptimize(outcome);
     if (expect_record != std::holds_alternative<cli::Cli>(outcome)) {
+      ++g_unexpected_outcomes;
       state.SkipWithError("unexpected outcome");
       break;
     }
@@ -84,7 +91,16 @@ int main(int argc, char** argv) {
       ->ReportAggregatesOnly(true);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  const std::size_t runs = benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (runs == 0) {
+    std::fprintf(stderr, "cli_bench: no benchmark ran\n");
+    return 1;
+  }
+  if (g_unexpected_outcomes != 0) {
+    std::fprintf(stderr, "cli_bench: %d run(s) parsed to an unexpected outcome\n",
+                 g_unexpected_outcomes.load());
+    return 1;
+  }
   return 0;
 }

@@ -13,6 +13,13 @@
 //                     or "NAME unset\n"
 //   fds               print "fds:" and the open descriptors above 2, e.g.
 //                     "fds:\n" or "fds:3,7\n"
+//   sigstate          print "sigpipe:default\n" (or ignored, or handled)
+//                     and "blocked:" with the blocked signals, e.g.
+//                     "blocked:\n" or "blocked:10,15\n"
+//   live ...          the tool's `live` subcommand, for the fixtures that
+//                     call it: writes "argv:" with every argument, then the
+//                     HOME, USERPROFILE and ZIB_HOME entries, one a line, to
+//                     the file named by its last argument, and exits with 3
 // POSIX only, like the tests that use it.
 #include <fcntl.h>
 #include <signal.h>
@@ -25,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -99,6 +107,52 @@ void print_fds() {
   write_all(STDOUT_FILENO, line + "\n");
 }
 
+void print_signal_state() {
+  struct sigaction pipe_action {};
+  if (::sigaction(SIGPIPE, nullptr, &pipe_action) != 0) std::_Exit(93);
+  std::string line = "sigpipe:";
+  if (pipe_action.sa_handler == SIG_DFL) {
+    line += "default";
+  } else if (pipe_action.sa_handler == SIG_IGN) {
+    line += "ignored";
+  } else {
+    line += "handled";
+  }
+  line += "\nblocked:";
+  sigset_t blocked;
+  if (::sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0) std::_Exit(94);
+  bool first = true;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (::sigismember(&blocked, sig) != 1) continue;
+    if (!first) line += ',';
+    line += std::to_string(sig);
+    first = false;
+  }
+  write_all(STDOUT_FILENO, line + "\n");
+}
+
+// Records a `live ...` invocation into the file named by the last argument,
+// which the test points into a directory of its own; a relative name is
+// refused rather than written wherever the probe happens to run.
+int record_live(int argc, char** argv) {
+  if (!std::filesystem::path(argv[argc - 1]).is_absolute()) return 96;
+  std::string record = "argv:";
+  for (int i = 1; i < argc; ++i) {
+    record += ' ';
+    record += argv[i];
+  }
+  record += '\n';
+  for (const char* name : {"HOME", "USERPROFILE", "ZIB_HOME"}) {
+    const char* value = std::getenv(name);
+    record += std::string(name) + (value == nullptr ? " unset" : std::string("=") + value) + "\n";
+  }
+  const int fd = ::open(argv[argc - 1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return 95;
+  write_all(fd, record);
+  ::close(fd);
+  return 3;  // a failing tool: the fixture must not care
+}
+
 void leave_orphan(long ms) {
   const pid_t pid = ::fork();
   if (pid < 0) std::_Exit(91);
@@ -127,6 +181,7 @@ void read_stdin() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string_view(argv[1]) == "live") return record_live(argc, argv);
   for (int i = 1; i < argc; ++i) {
     const std::string_view command = argv[i];
     const bool has_value = i + 1 < argc;
@@ -138,6 +193,8 @@ int main(int argc, char** argv) {
       read_stdin();
     } else if (command == "fds") {
       print_fds();
+    } else if (command == "sigstate") {
+      print_signal_state();
     } else if (!has_value) {
       std::fprintf(stderr, "driver_probe: %s needs a value\n", argv[i]);
       return 99;

@@ -246,8 +246,9 @@ TEST(DriverTest, BackgroundChildHoldingThePipesDoesNotHoldTheRun) {
   const auto start = Clock::now();
   const ToolRun run = run_probe({"out", "5", "orphan", "10000", "exit", "3"});
   const milliseconds elapsed = elapsed_since(start);
-  // Without the grace period the run would last the orphan's 10 s.
-  EXPECT_LT(elapsed, kDrainGraceAfterExit + milliseconds(3000));
+  // Without the grace period the run would last the orphan's 10 s. The
+  // bound is a number, not the constant: a grace of seconds must fail here.
+  EXPECT_LT(elapsed, milliseconds(3500));
   EXPECT_EQ(run.exit_code, 3);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.stdout_bytes.substr(0, 5), probe::pattern(5, probe::kStdoutSeed));

@@ -29,14 +29,14 @@ std::string replace_all(std::string text, char from, std::string_view to) {
   return out;
 }
 
+}  // namespace
+
 // The host's settings name the tool with forward slashes only, as the host
 // writes them on every platform.
-std::string settings_text() {
-  const std::string forward = replace_all(path_text(kelo_bin()), '\\', "/");
+std::string settings_text(const std::filesystem::path& tool) {
+  const std::string forward = replace_all(path_text(tool), '\\', "/");
   return R"({"env":{"KELO":")" + forward + R"(","LIVE":")" + forward + R"( live"},"hooks":{}})";
 }
-
-}  // namespace
 
 std::filesystem::path manifest_path(const std::filesystem::path& home) {
   return home / ".claude" / "plugins" / "installed_plugins.json";
@@ -47,7 +47,7 @@ TempDir make_sandbox_home(std::optional<std::string_view> manifest) {
   const std::filesystem::path claude = home.path() / ".claude";
   create_dirs_or_fail(claude / "plugins");
   if (manifest) write_file_or_fail(manifest_path(home.path()), *manifest);
-  write_file_or_fail(claude / "settings.json", settings_text());
+  write_file_or_fail(claude / "settings.json", settings_text(kelo_bin()));
   write_file_or_fail(claude / "LIVE_AGENT_IDS.json", kLiveAgentIds);
   return home;
 }

@@ -17,6 +17,11 @@ namespace suite {
 // built home is removed as the failure propagates.
 TempDir make_sandbox_home(std::optional<std::string_view> manifest);
 
+// The text of .claude/settings.json naming `tool`: KELO is its path and LIVE
+// its path followed by " live", both with every backslash turned into a
+// forward slash.
+std::string settings_text(const std::filesystem::path& tool);
+
 // The manifest whose "zib@plexar" record names `dir`. Backslashes in the
 // path are doubled; nothing else is escaped (the paths used hold no quote or
 // control character).

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "driver.h"
 #include "failure.h"
@@ -104,6 +107,26 @@ TEST(SandboxHomeTest, LayoutWithAndWithoutManifest) {
   }
 }
 
+TEST(SandboxHomeTest, SettingsNameTheToolWithForwardSlashesOnly) {
+  static const struct {
+    const char* tool;
+    const char* named;
+  } kCases[] = {
+      {"/opt/kelo/bin/kelo", "/opt/kelo/bin/kelo"},
+      {R"(C:\Users\me\.cargo\bin\kelo.exe)", "C:/Users/me/.cargo/bin/kelo.exe"},
+      {R"(C:/mixed\sep/kelo.exe)", "C:/mixed/sep/kelo.exe"},
+      {R"(\\server\share\kelo.exe)", "//server/share/kelo.exe"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.tool);
+    const std::string text = settings_text(c.tool);
+    EXPECT_EQ(text, std::string(R"({"env":{"KELO":")") + c.named + R"(","LIVE":")" + c.named +
+                        R"( live"},"hooks":{}})");
+    const nlohmann::json parsed = nlohmann::json::parse(text);
+    EXPECT_EQ(parsed["env"]["LIVE"], std::string(c.named) + " live");
+  }
+}
+
 TEST(ManifestTest, InstallPathIsEmbeddedAndReadsBackUnchanged) {
   static const struct {
     const char* dir;
@@ -163,10 +186,28 @@ TEST(PerchFixtureTest, ListenerPerchNamesTheSuiteProcess) {
           std::to_string(::getpid()) + R"(,"session_id":"test","state":"listener"})");
 }
 
-TEST(PerchFixtureTest, StopLiveAgentIgnoresAToolThatFails) {
-  // The probe rejects "live" with exit code 99: the stop must not care.
+// The probe stands in for the tool: `live ...` writes its arguments and the
+// three homes it was given to the file named by its last argument, then
+// exits with 3. The id is such a file in the sandbox.
+TEST(PerchFixtureTest, StopLiveAgentRunsLiveStopInTheSandboxAndIgnoresAFailure) {
   const TempDir home = make_sandbox_home(std::nullopt);
-  EXPECT_NO_THROW(stop_live_agent(home.path(), "phase25nestp"));
+  const fs::path record = home.path() / "live-stop-record";
+  const std::string id = record.string();
+  EXPECT_NO_THROW(stop_live_agent(home.path(), id));
+  const std::string h = home.path().string();
+  EXPECT_EQ(read_file(record), "argv: live stop " + id + "\nHOME=" + h + "\nUSERPROFILE=" + h +
+                                   "\nZIB_HOME=" + (home.path() / ".zib").string() + "\n");
+}
+
+TEST(PerchFixtureTest, LiveStopCommandHasTheTenSecondLimit) {
+  const ToolCommand command = live_stop_command("/sandbox/h", "quiro");
+  const ProcessRequest& request = command.request();
+  EXPECT_EQ(request.program, kelo_bin());
+  EXPECT_EQ(request.args, (std::vector<std::string>{"live", "stop", "quiro"}));
+  EXPECT_EQ(request.time_limit, std::chrono::milliseconds(10000));
+  const std::vector<std::pair<std::string, std::string>> homes = {
+      {"HOME", "/sandbox/h"}, {"USERPROFILE", "/sandbox/h"}, {"ZIB_HOME", "/sandbox/h/.zib"}};
+  EXPECT_EQ(request.env_overrides, homes);
 }
 
 TEST(FileStepsTest, PathExistsFollowsLinksAndTreatsErrorsAsMissing) {

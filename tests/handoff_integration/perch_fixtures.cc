@@ -25,14 +25,15 @@ std::filesystem::path write_listener_perch(const std::filesystem::path& home, st
   return perch;
 }
 
+ToolCommand live_stop_command(const std::filesystem::path& home, std::string_view id) {
+  ToolCommand command = tool_command(home);
+  command.arg("live").arg("stop").arg(id).timeout(std::chrono::seconds(10));
+  return command;
+}
+
 void stop_live_agent(const std::filesystem::path& home, std::string_view id) {
   // Whatever happens here, the case has already passed its checks.
-  (void)tool_command(home)
-      .arg("live")
-      .arg("stop")
-      .arg(id)
-      .timeout(std::chrono::seconds(10))
-      .output();
+  (void)live_stop_command(home, id).output();
 }
 
 }  // namespace suite

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "driver.h"
+
 namespace suite {
 
 // .zib/keloery/<id> under `home`.
@@ -16,8 +18,12 @@ std::filesystem::path perch_path(const std::filesystem::path& home, std::string_
 // Returns the perch's path; a file-system error ends the case.
 std::filesystem::path write_listener_perch(const std::filesystem::path& home, std::string_view id);
 
-// Runs `live stop <id>` in `home` with a 10 second limit and ignores the
-// outcome, start errors included: it only tidies up after a passing case.
+// `live stop <id>` in `home` (tool_command's environment) with a 10 second
+// limit.
+ToolCommand live_stop_command(const std::filesystem::path& home, std::string_view id);
+
+// Runs live_stop_command and ignores the outcome, start errors included: it
+// only tidies up after a passing case.
 void stop_live_agent(const std::filesystem::path& home, std::string_view id);
 
 }  // namespace suite
