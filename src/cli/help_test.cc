@@ -39,19 +39,35 @@ std::vector<std::string> listed_subcommands(const std::string& help) {
   return names;
 }
 
-std::vector<std::string> listed_in(std::span<const SubcommandDecl> level) {
-  std::vector<std::string> names;
-  for (const SubcommandDecl& decl : level) {
-    if (decl.listed) names.push_back(std::string(decl.name));
-  }
-  return names;
-}
+// What help lists, spelled out here rather than read from the declarations,
+// so that a subcommand listed or hidden by mistake shows.
+const std::vector<std::string> kListedTopLevel = {"setup",
+                                                  "poll",
+                                                  "send",
+                                                  "ring",
+                                                  "list",
+                                                  "whoami",
+                                                  "stop",
+                                                  "cleanup-session",
+                                                  "gsd-setup",
+                                                  "reboot",
+                                                  "session-resume",
+                                                  "plugin-session-start",
+                                                  "sync-pull-async",
+                                                  "psyche-sync-setup",
+                                                  "live",
+                                                  "new-alarm",
+                                                  "list-working",
+                                                  "doctor"};
+const std::vector<std::string> kListedLive = {
+    "start",           "stop",         "list",           "commune", "pulse-wait", "list-psyches",
+    "psyche-download", "clear-psyche", "suppress-drift", "revive",  "boot-spine", "signoff",
+    "amend-signoff",   "fork",         "pick-spec"};
 
 TEST(Help, TopLevelListsTheEighteenInDefinitionOrderWithoutAliases) {
   const std::string help = help_for({"--help"});
   const std::vector<std::string> listed = listed_subcommands(help);
-  EXPECT_EQ(listed.size(), 18u);
-  EXPECT_EQ(listed, listed_in(top_level_commands()));
+  EXPECT_EQ(listed, kListedTopLevel);
   EXPECT_NE(help.find("Dovadiz kelo messaging for Claude Code"), std::string::npos);
   EXPECT_NE(help.find("--version"), std::string::npos);
   for (const SubcommandDecl& decl : top_level_commands()) {
@@ -67,8 +83,7 @@ TEST(Help, TopLevelListsTheEighteenInDefinitionOrderWithoutAliases) {
 
 TEST(Help, LiveListsItsFifteen) {
   const std::string help = help_for({"live", "--help"});
-  EXPECT_EQ(listed_subcommands(help).size(), 15u);
-  EXPECT_EQ(listed_subcommands(help), listed_in(live_commands()));
+  EXPECT_EQ(listed_subcommands(help), kListedLive);
   EXPECT_NE(help.find("Live agent subcommands"), std::string::npos);
   EXPECT_EQ(help.find("--version"), std::string::npos) << "the version flag is the top level's";
 }

@@ -108,7 +108,7 @@ TEST(DriverSafeguardTest, ChildStartedDuringACopyHoldsNothingOfIt) {
   EXPECT_EQ(during.stdout_bytes, baseline.stdout_bytes)
       << "a child started during the copy inherited the copier's descriptors";
   ASSERT_FALSE(copy_error) << copy_error.message();
-  EXPECT_EQ(read_file(copy), program);
+  EXPECT_TRUE(read_file(copy) == program) << "the copy differs from its source";
   ASSERT_TRUE(std::holds_alternative<ToolRun>(copy_run))
       << std::get<StartError>(copy_run).description;
   EXPECT_EQ(std::get<ToolRun>(copy_run).exit_code, 4);
@@ -136,7 +136,9 @@ TEST(DriverSafeguardTest, CopyOntoItselfFailsAndLeavesTheFileWhole) {
     std::error_code error;
     copy_program_file(file, dir.path() / c.target, error);
     EXPECT_TRUE(error) << "copying a file onto itself succeeded";
-    EXPECT_EQ(read_file(file), content) << "the file was damaged";
+    const std::string after = read_file(file);
+    EXPECT_TRUE(after == content) << "the file was damaged: " << after.size() << " of "
+                                  << content.size() << " bytes left";
   }
 }
 
