@@ -8,9 +8,21 @@ packages=(
   googletest libgtest-dev libgmock-dev
   libcli11-dev nlohmann-json3-dev libbenchmark-dev
 )
-if [[ "${1:-}" == "--with-fuzz" ]]; then
-  packages+=(clang-14 libclang-rt-14-dev)
-fi
+# --with-fuzz: clang and its sanitizer runtimes for the libFuzzer targets.
+# --with-windows: the mingw-w64 cross compiler (posix thread model) and Wine
+# for the `windows` preset; GoogleTest is built for it from the sources the
+# googletest package installs. Debian's wine64 leaves its program off the
+# PATH; the wine package adds the `wine`, `wineboot` and `wineserver` commands.
+for option in "$@"; do
+  case "$option" in
+    --with-fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+    --with-windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest) ;;
+    *)
+      echo "usage: deps.sh [--with-fuzz] [--with-windows]" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -33,14 +33,20 @@ void append_hex(std::string& out, const char* format, unsigned value) {
 
 void render_value(std::string& out, const std::string& text) { append_quoted(out, text); }
 
-void render_value(std::string& out, const std::filesystem::path& path) {
-  if constexpr (std::is_same_v<std::filesystem::path::value_type, char>) {
+// A POSIX path is bytes and is shown as they are (bytes that are not UTF-8
+// come out escaped); a Windows path is UTF-16 and is shown as its UTF-8 form.
+// A template, so the branch for the other platform is never compiled.
+template <class Path>
+void render_path(std::string& out, const Path& path) {
+  if constexpr (std::is_same_v<typename Path::value_type, char>) {
     append_quoted(out, path.native());
   } else {
     const std::u8string bytes = path.u8string();
     append_quoted(out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
 }
+
+void render_value(std::string& out, const std::filesystem::path& path) { render_path(out, path); }
 
 void render_value(std::string& out, bool flag) { out += flag ? "true" : "false"; }
 void render_value(std::string& out, std::uint64_t number) { out += std::to_string(number); }

@@ -1,0 +1,50 @@
+#!/bin/sh
+# Runs a Windows program under Wine for CTest and test discovery:
+#   wine-run.sh <wine-prefix> <program.exe> [args...]
+#   wine-run.sh <wine-prefix>      (only make the prefix, as configuring does)
+#
+# The prefix is private to the build folder and is made once. Wine's debugger
+# is switched off: with it on, a crashing program can end with exit code 0.
+#
+# The Wine server, and the Wine services the first program after it starts
+# brings up, must never hold the caller's output pipes: CTest (and CI above
+# it) waits until every holder of a test's pipe has gone. So a server is
+# started here with its output sent to /dev/null, and a first program is run
+# with /dev/null output to bring the services up, all under a lock so that
+# parallel tests wait for it. The server stops by itself 30 s after its last
+# program, or at once with `WINEPREFIX=<prefix> wineserver -k`.
+set -eu
+prefix=$1
+shift
+WINEPREFIX=$prefix
+WINEDLLOVERRIDES="winedbg.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+WINEDEBUG=${WINEDEBUG:--all}
+export WINEPREFIX WINEDLLOVERRIDES WINEDEBUG
+
+# The 64-bit loader itself: Debian's `wine` wrapper would first complain on
+# every run that the 32-bit one is missing.
+loader=wine
+if [ -x /usr/lib/wine/wine64 ]; then
+  loader=/usr/lib/wine/wine64
+fi
+
+mkdir -p "$prefix"
+(
+  flock 9
+  if [ ! -e "$prefix/.ready" ]; then
+    wineboot -i </dev/null >/dev/null 2>&1 9>&-
+    wineserver -w </dev/null >/dev/null 2>&1 9>&-
+    touch "$prefix/.ready"
+  fi
+  # Exit status 0: no server was running and this one is new.
+  # The lock's descriptor is closed for everything started here, or the
+  # server would hold the lock for as long as it runs.
+  if [ $# -gt 0 ] && wineserver -p30 </dev/null >/dev/null 2>&1 9>&-; then
+    "$loader" cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
+  fi
+) 9>"$prefix.lock"
+
+if [ $# -eq 0 ]; then
+  exit 0
+fi
+exec "$loader" "$@"
