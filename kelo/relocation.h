@@ -7,18 +7,19 @@
 namespace kelo {
 
 struct RelocationResult {
-  std::size_t moved = 0;    // files now at the same relative path in the new place
-  std::size_t renamed = 0;  // inbox messages kept under a fresh name (their name was taken)
-  std::size_t dropped = 0;  // entries whose name the new place already used; its copy won
+  std::size_t moved = 0;    // files moved, whether under their own name or a fresh one
+  std::size_t renamed = 0;  // entries kept under a fresh name because theirs was taken
 };
 
 // Merges the perch at `from` into `to` (created if missing) and removes
-// `from`. A file already in `to` is never replaced: its copy in `from` is
-// dropped, except for inbox messages, which are moved under a fresh name so
-// that no message is lost. A directory whose name `to` already uses for a
-// file is dropped whole. `from` must be a real directory, not a link.
-// Throws std::filesystem::filesystem_error when a file cannot be moved, in
-// which case `from` is left in place with whatever was not moved yet.
+// `from`. Nothing is lost and nothing in `to` is replaced: an entry whose
+// name `to` already uses (a file, or a directory where `to` has a file or a
+// link of that name) is kept beside it under a fresh name,
+// `<stem>.relocated-<n><extension>`; directories present in both are merged.
+// A link in `to` is never followed. `from` must be a real directory, not a
+// link. Throws std::filesystem::filesystem_error when an entry cannot be
+// moved, in which case `from` is left in place with whatever was not moved
+// yet.
 RelocationResult relocate_perch(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace kelo

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <map>
 #include <string>
 
 #include "kelo/platform.h"
@@ -48,6 +50,7 @@ class RelocatePerch : public ::testing::Test {
   fs::path nested() const {
     return temp_.path() / "keloery" / "phase25relo" / "nested" / "phase25relo-psyche";
   }
+  const fs::path& root() const { return temp_.path(); }
 
  private:
   TempDir temp_;
@@ -59,45 +62,133 @@ TEST_F(RelocatePerch, MovesEverythingIntoAFreshPlace) {
   write_file(flat() / "inbox" / "foo.msg", "hello from foo");
   const RelocationResult result = relocate_perch(flat(), nested());
   EXPECT_EQ(result.moved, 3u);
-  EXPECT_EQ(result.renamed + result.dropped, 0u);
+  EXPECT_EQ(result.renamed, 0u);
   EXPECT_EQ(read_file(nested() / "info.json"), kLegacyRecord);
   EXPECT_TRUE(exists_no_follow(nested() / "ready"));
   EXPECT_EQ(read_file(nested() / "inbox" / "foo.msg"), "hello from foo");
   EXPECT_FALSE(exists_no_follow(flat()));
 }
 
-TEST_F(RelocatePerch, NeverOverwritesWhatTheNestedPlaceHolds) {
-  write_file(flat() / "info.json", kLegacyRecord);
-  write_file(flat() / "inbox" / "a.msg", "flat a");
-  write_file(flat() / "inbox" / "b.msg", "flat b");
-  write_file(flat() / "inbox" / "c.msg", "flat c");
-  write_file(nested() / "info.json", "nested record");
-  write_file(nested() / "inbox" / "a.msg", "nested a");
-  write_file(nested() / "inbox" / "c.msg", "nested c");
-  write_file(nested() / "inbox" / "c.relocated-1.msg", "nested c, earlier relocation");
-
-  const RelocationResult result = relocate_perch(flat(), nested());
-
-  EXPECT_EQ(read_file(nested() / "info.json"), "nested record");
-  EXPECT_EQ(read_file(nested() / "inbox" / "a.msg"), "nested a");
-  EXPECT_EQ(read_file(nested() / "inbox" / "c.msg"), "nested c");
-  EXPECT_EQ(read_file(nested() / "inbox" / "c.relocated-1.msg"), "nested c, earlier relocation");
-  // Messages whose names were taken are kept under fresh names, not lost.
-  EXPECT_EQ(read_file(nested() / "inbox" / "a.relocated-1.msg"), "flat a");
-  EXPECT_EQ(read_file(nested() / "inbox" / "c.relocated-2.msg"), "flat c");
-  EXPECT_EQ(read_file(nested() / "inbox" / "b.msg"), "flat b");
-  EXPECT_EQ(result.moved, 1u);
-  EXPECT_EQ(result.renamed, 2u);
-  EXPECT_EQ(result.dropped, 1u);  // the flat info.json
-  EXPECT_FALSE(exists_no_follow(flat()));
+// A tree as text, one line per entry in name order: "path=content" for a
+// file, "path/" for a directory (only listed when empty, since its files
+// already name it), "path->target" for a link. Lines are joined with "; ",
+// so a failed comparison shows the whole tree.
+std::string describe_tree(const fs::path& root) {
+  std::map<std::string, std::string> lines;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it) {
+    const std::string name = it->path().lexically_relative(root).generic_string();
+    if (it->is_symlink()) {
+      lines[name] = name + "->" + fs::read_symlink(it->path()).generic_string();
+    } else if (it->is_directory()) {
+      if (fs::is_empty(it->path())) lines[name] = name + "/";
+    } else {
+      lines[name] = name + "=" + read_file(it->path());
+    }
+  }
+  std::string text;
+  for (const auto& [name, line] : lines) text += (text.empty() ? "" : "; ") + line;
+  return text;
 }
 
-TEST_F(RelocatePerch, AFileInTheWayOfADirectoryWins) {
+// Plants "path=content" as a file, "path/" as an empty directory.
+void plant(const fs::path& root, std::initializer_list<const char*> entries) {
+  for (const std::string entry : entries) {
+    if (const auto eq = entry.find('='); eq != std::string::npos) {
+      write_file(root / entry.substr(0, eq), entry.substr(eq + 1));
+    } else {
+      fs::create_directories(root / entry);
+    }
+  }
+}
+
+TEST_F(RelocatePerch, KeepsEveryClashingEntryUnderAFreshName) {
+  static const struct {
+    const char* name;
+    std::initializer_list<const char*> flat;
+    std::initializer_list<const char*> nested;
+    const char* result;  // describe_tree of the nested place afterwards
+    std::size_t moved;
+    std::size_t renamed;
+  } cases[] = {
+      {"inbox messages whose names are taken, one of them renamed once before",
+       {"inbox/a.msg=flat a", "inbox/b.msg=flat b", "inbox/c.msg=flat c"},
+       {"inbox/a.msg=nested a", "inbox/c.msg=nested c", "inbox/c.relocated-1.msg=earlier"},
+       "inbox/a.msg=nested a; inbox/a.relocated-1.msg=flat a; inbox/b.msg=flat b; "
+       "inbox/c.msg=nested c; inbox/c.relocated-1.msg=earlier; inbox/c.relocated-2.msg=flat c",
+       3,
+       2},
+      {"a record and a marker outside the inbox",
+       {"info.json=flat record", "ready=flat"},
+       {"info.json=nested record", "ready="},
+       "info.json=nested record; info.relocated-1.json=flat record; ready=; "
+       "ready.relocated-1=flat",
+       2,
+       2},
+      {"a file in the way of a directory: the directory goes beside it whole",
+       {"inbox/a.msg=flat a", "inbox/old/b.msg=flat b"},
+       {"inbox=a file named inbox"},
+       "inbox=a file named inbox; inbox.relocated-1/a.msg=flat a; "
+       "inbox.relocated-1/old/b.msg=flat b",
+       2,
+       1},
+      {"an empty directory in the way of a file",
+       {"inbox/"},
+       {"inbox=a file named inbox"},
+       "inbox=a file named inbox; inbox.relocated-1/",
+       0,
+       1},
+      {"the first fresh name of a directory is taken too",
+       {"inbox/a.msg=flat a"},
+       {"inbox=a file named inbox", "inbox.relocated-1=another file"},
+       "inbox=a file named inbox; inbox.relocated-1=another file; "
+       "inbox.relocated-2/a.msg=flat a",
+       1,
+       1},
+      {"a directory in the way of a file",
+       {"inbox=a file named inbox"},
+       {"inbox/a.msg=nested a"},
+       "inbox.relocated-1=a file named inbox; inbox/a.msg=nested a",
+       1,
+       1},
+      {"a clash deep inside directories present in both",
+       {"extra/deep/x.txt=flat x", "extra/y.txt=flat y"},
+       {"extra/deep=a file named deep", "extra/y.txt=nested y"},
+       "extra/deep=a file named deep; extra/deep.relocated-1/x.txt=flat x; "
+       "extra/y.relocated-1.txt=flat y; extra/y.txt=nested y",
+       2,
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root() / "keloery");
+    plant(flat(), c.flat);
+    plant(nested(), c.nested);
+
+    const RelocationResult result = relocate_perch(flat(), nested());
+
+    EXPECT_EQ(describe_tree(nested()), c.result);
+    EXPECT_EQ(result.moved, c.moved);
+    EXPECT_EQ(result.renamed, c.renamed);
+    EXPECT_FALSE(exists_no_follow(flat()));
+  }
+}
+
+TEST_F(RelocatePerch, NeverMergesThroughALinkInTheNestedPlace) {
+#ifdef _WIN32
+  GTEST_SKIP() << "creating links needs a privilege on Windows";
+#endif
+  const fs::path outside = root() / "outside";
+  fs::create_directories(outside);
   write_file(flat() / "inbox" / "a.msg", "flat a");
-  write_file(nested() / "inbox", "a file named inbox");
+  fs::create_directories(nested());
+  fs::create_directory_symlink(outside, nested() / "inbox");
+
   const RelocationResult result = relocate_perch(flat(), nested());
-  EXPECT_EQ(read_file(nested() / "inbox"), "a file named inbox");
-  EXPECT_EQ(result.dropped, 1u);
+
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_EQ(describe_tree(nested()),
+            "inbox->" + outside.generic_string() + "; inbox.relocated-1/a.msg=flat a");
+  EXPECT_EQ(result.renamed, 1u);
   EXPECT_FALSE(exists_no_follow(flat()));
 }
 
