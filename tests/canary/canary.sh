@@ -44,19 +44,28 @@ case "$mode" in
       echo "$leftovers"
       status=1
     fi
-    for p in /proc/[0-9]*; do
-      exe=$(readlink "$p/exe" 2>/dev/null || true)
+    # One find reads every process's program link (a spawn per process made
+    # this check slower than the whole suite). Processes of other users, and
+    # kernel threads, have no readable link and are skipped. The walk must
+    # at least see this shell itself, so a walk that saw nothing cannot pass.
+    seen_self=0
+    while IFS= read -r -d '' proc && IFS= read -r -d '' exe; do
       [[ -n "$exe" ]] || continue
+      [[ "${proc#/proc/}" == "$$" ]] && seen_self=1
       hit=0
       [[ "$exe" == "$tmp"/* ]] && hit=1
       for b in ${KELO_CANARY_BINARIES:-}; do
         [[ "$exe" == "$b" ]] && hit=1
       done
       if ((hit)); then
-        echo "FAIL: process ${p#/proc/} still running: $exe"
+        echo "FAIL: process ${proc#/proc/} still running: $exe"
         status=1
       fi
-    done
+    done < <(find /proc/[0-9]*/exe -maxdepth 0 -printf '%h\0%l\0' 2>/dev/null || true)
+    if ((!seen_self)); then
+      echo "FAIL: could not read the running processes from /proc"
+      status=1
+    fi
     ((status == 0)) && echo "canary home unchanged, nothing left in $tmp, no process left"
     exit $status
     ;;

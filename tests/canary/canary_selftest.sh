@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Shows that each check of canary.sh can fail: plants a canary in a fresh
+# folder, then puts back one fault at a time (a changed byte, mode or name in
+# the canary home, a leftover in the temporary folder, a process running from
+# there, a process running from a listed tool binary) and requires `check`
+# to fail with the matching message, and to pass again once it is undone.
+#   canary_selftest.sh CANARY_SH
+set -euo pipefail
+
+canary=$1
+work=$(mktemp -d)
+dir=$work/canary
+home=$dir/home
+tmp=$dir/tmp
+tool=$work/tool  # stands in for the tool binary: a copy of sleep
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cp "$(command -v sleep)" "$tool"
+export KELO_CANARY_BINARIES=$tool
+bash "$canary" setup "$dir" >/dev/null
+
+failures=0
+# expect_check pass|fail [message]: runs the check and judges its outcome.
+expect_check() {
+  local want=$1 message=${2:-} output rc=0
+  output=$(bash "$canary" check "$dir" 2>&1) || rc=$?
+  if [[ $want == pass && $rc -ne 0 ]]; then
+    echo "FAIL: check failed with nothing wrong:"$'\n'"$output"
+    failures=$((failures + 1))
+  elif [[ $want == fail && ($rc -eq 0 || $output != *"$message"*) ]]; then
+    echo "FAIL: check did not fail with \"$message\" (exit $rc):"$'\n'"$output"
+    failures=$((failures + 1))
+  fi
+}
+# run_in_background PROGRAM: starts PROGRAM (for a minute) for the next check;
+# stop_background ends the last one started.
+run_in_background() {
+  "$1" 60 &
+  pids+=($!)
+}
+stop_background() {
+  kill "${pids[-1]}"
+  wait "${pids[-1]}" 2>/dev/null || true
+  unset 'pids[-1]'
+}
+
+expect_check pass
+
+printf 'X' >>"$home/.profile"
+expect_check fail "canary home $home was changed"
+truncate -s -1 "$home/.profile"
+expect_check pass
+
+chmod 600 "$home/.claude/settings.json"
+expect_check fail "canary home $home was changed"
+chmod 644 "$home/.claude/settings.json"
+expect_check pass
+
+mv "$home/.zib/keloery/canary-agent/inbox/keep.msg" "$home/.zib/keloery/canary-agent/inbox/kept.msg"
+expect_check fail "canary home $home was changed"
+mv "$home/.zib/keloery/canary-agent/inbox/kept.msg" "$home/.zib/keloery/canary-agent/inbox/keep.msg"
+mkdir "$home/.zib/keloery/extra"
+expect_check fail "canary home $home was changed"
+rmdir "$home/.zib/keloery/extra"
+expect_check pass
+
+mkdir "$tmp/kelo-suite-left"
+expect_check fail "left behind in the temporary folder"
+rmdir "$tmp/kelo-suite-left"
+expect_check pass
+
+cp "$tool" "$tmp/kelo"
+run_in_background "$tmp/kelo"
+rm "$tmp/kelo"  # a removed copy still runs, and still shows where it came from
+expect_check fail "still running: $tmp/kelo"
+stop_background
+expect_check pass
+
+run_in_background "$tool"
+expect_check fail "still running: $tool"
+stop_background
+expect_check pass
+
+if ((failures)); then
+  echo "$failures check(s) of the canary misjudged"
+  exit 1
+fi
+echo "every canary check fails on its fault and passes without it"
