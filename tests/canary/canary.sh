@@ -14,9 +14,19 @@ dir=$2
 home=$dir/home
 tmp=$dir/tmp
 
+# Every entry's type, mode and name, then every file's sha256, in name order.
+# The check runs after the last case and each process it starts adds to the
+# whole run's time, so this starts three: find, sort and sha256sum.
 snapshot() {
-  (cd "$home" && find . -printf '%y %m %p\n' | LC_ALL=C sort &&
-    find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum)
+  local listing line files=()
+  listing=$(cd "$home" && find . -printf '%y %m %p\n' | LC_ALL=C sort)
+  printf '%s\n' "$listing"
+  while IFS= read -r line; do
+    [[ $line == "f "* ]] && files+=("${line#f * }")
+  done <<<"$listing"
+  if ((${#files[@]})); then
+    (cd "$home" && sha256sum -- "${files[@]}")
+  fi
 }
 
 case "$mode" in
@@ -34,14 +44,19 @@ case "$mode" in
     ;;
   check)
     status=0
-    if ! diff -u "$dir/home.snapshot" <(snapshot); then
+    saved=$(<"$dir/home.snapshot")
+    current=$(snapshot)
+    if [[ "$current" != "$saved" ]]; then
+      diff -u <(printf '%s\n' "$saved") <(printf '%s\n' "$current") || true
       echo "FAIL: the canary home $home was changed by the run"
       status=1
     fi
-    leftovers=$(find "$tmp" -mindepth 1 -maxdepth 1 -printf '%f\n')
-    if [[ -n "$leftovers" ]]; then
+    shopt -s nullglob dotglob
+    leftovers=("$tmp"/*)
+    shopt -u nullglob dotglob
+    if ((${#leftovers[@]})); then
       echo "FAIL: left behind in the temporary folder $tmp:"
-      echo "$leftovers"
+      printf '%s\n' "${leftovers[@]##*/}"
       status=1
     fi
     # One find reads every process's program link (a spawn per process made

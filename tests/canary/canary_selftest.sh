@@ -43,6 +43,13 @@ expect_check() {
 run_in_background() {
   "$1" 60 &
   pids+=($!)
+  # Until the forked shell has become the program, the check cannot see it.
+  for _ in {1..500}; do
+    [[ "$(readlink "/proc/$!/exe" 2>/dev/null)" == "$1" ]] && return
+    sleep 0.01
+  done
+  echo "FAIL: $1 did not start"
+  exit 1
 }
 stop_background() {
   kill "${pids[-1]}"
@@ -73,6 +80,9 @@ expect_check pass
 mkdir "$tmp/kelo-suite-left"
 expect_check fail "left behind in the temporary folder"
 rmdir "$tmp/kelo-suite-left"
+touch "$tmp/.hidden-left"
+expect_check fail "left behind in the temporary folder"
+rm "$tmp/.hidden-left"
 expect_check pass
 
 cp "$tool" "$tmp/kelo"
