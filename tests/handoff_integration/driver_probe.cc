@@ -9,6 +9,8 @@
 //   signal N          raise signal N
 //   orphan MS         fork a child that holds both output streams, sleeps
 //                     MS and exits; print "orphan-pid:<pid>\n"
+//   flooding-orphan MS  the same, but the child writes pattern bytes to
+//                     stdout without pause for MS; the pid goes to stderr
 //   env NAME          print every environment entry named NAME, one a line,
 //                     or "NAME unset\n"
 //   fds               print "fds:" and the open descriptors above 2, e.g.
@@ -163,6 +165,19 @@ void leave_orphan(long ms) {
   write_all(STDOUT_FILENO, "orphan-pid:" + std::to_string(pid) + "\n");
 }
 
+void leave_flooding_orphan(long ms) {
+  const pid_t pid = ::fork();
+  if (pid < 0) std::_Exit(91);
+  if (pid == 0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (std::size_t done = 0; std::chrono::steady_clock::now() < until; done += 16 * 1024) {
+      write_pattern(STDOUT_FILENO, probe::kStdoutSeed, done, 16 * 1024);
+    }
+    std::_Exit(0);
+  }
+  write_all(STDERR_FILENO, "orphan-pid:" + std::to_string(pid) + "\n");
+}
+
 void read_stdin() {
   std::size_t total = 0;
   char buffer[4096];
@@ -214,6 +229,8 @@ int main(int argc, char** argv) {
         ::raise(static_cast<int>(number()));
       } else if (command == "orphan") {
         leave_orphan(number());
+      } else if (command == "flooding-orphan") {
+        leave_flooding_orphan(number());
       } else if (command == "env") {
         print_env(value);
       } else {

@@ -258,6 +258,30 @@ TEST(DriverTest, BackgroundChildHoldingThePipesDoesNotHoldTheRun) {
   if (is_running(static_cast<pid_t>(orphan))) ::kill(static_cast<pid_t>(orphan), SIGKILL);
 }
 
+// Here the pipes never go quiet, so only the exit checks made between reads
+// notice that the child has ended.
+TEST(DriverTest, BackgroundChildFloodingThePipesDoesNotHoldTheRun) {
+  ProcessRequest request;
+  request.program = kProbe;
+  request.args = {"flooding-orphan", "10000", "exit", "3"};
+  request.capture_cap = std::size_t{1} << 20;
+  const auto start = Clock::now();
+  const RunOutcome outcome = run_process(request);
+  const milliseconds elapsed = elapsed_since(start);
+  ASSERT_TRUE(std::holds_alternative<ToolRun>(outcome));
+  const ToolRun& run = std::get<ToolRun>(outcome);
+  const long orphan = value_after(run.stderr_bytes, "orphan-pid:");
+  if (orphan > 0 && is_running(static_cast<pid_t>(orphan))) {
+    ::kill(static_cast<pid_t>(orphan), SIGKILL);
+  }
+  // Without those checks the run would last the orphan's 10 s.
+  EXPECT_LT(elapsed, kDrainGraceAfterExit + milliseconds(3000));
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_GT(orphan, 0) << run.stderr_bytes;
+  EXPECT_TRUE(run.stdout_cut) << "the orphan's flood was not read";
+}
+
 TEST(DriverTest, StartErrorsDescribeTheCause) {
   const TempDir dir = TempDir::create();
   const std::filesystem::path not_executable = dir.path() / "plain-file";

@@ -14,9 +14,11 @@
 #include <array>
 #include <cerrno>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "environment.h"
+#include "stream_capture.h"
 #include "subprocess.h"
 
 extern char** environ;
@@ -26,8 +28,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// While the child runs, the loop wakes at least this often to ask whether it
-// has ended; that is only needed when something else keeps its pipes open.
+// While the child runs, the loop asks at least this often whether it has
+// ended, and, while output flows, no more often. The answer only matters
+// when something else keeps the pipes open after the child has gone.
 constexpr std::chrono::milliseconds kExitCheckInterval{20};
 constexpr std::size_t kReadChunk = std::size_t{64} << 10;
 // A wait status that could not be collected (the child was reaped by someone
@@ -152,12 +155,12 @@ std::vector<char*> null_terminated(std::vector<std::string>& strings) {
 // One output stream being drained.
 struct Capture {
   UniqueFd fd;
-  std::string* bytes = nullptr;
-  bool* cut = nullptr;
+  StreamCapture bytes;
   bool failed = false;
 
-  void read_once(std::array<char, kReadChunk>& buffer, std::size_t cap) {
-    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+  void read_once() {
+    const std::span<char> room = bytes.room();
+    const ssize_t n = ::read(fd.get(), room.data(), room.size());
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) return;
       failed = true;
@@ -168,10 +171,7 @@ struct Capture {
       fd.reset();
       return;
     }
-    const auto count = static_cast<std::size_t>(n);
-    const std::size_t room = cap - std::min(cap, bytes->size());
-    bytes->append(buffer.data(), std::min(count, room));
-    if (count > room) *cut = true;
+    bytes.commit(static_cast<std::size_t>(n));
   }
 };
 
@@ -181,15 +181,18 @@ int remaining_ms(Clock::time_point until) {
 }
 
 // Drains both captures and waits for `pid`; see subprocess.h for the rules.
+// Reading never waits for the exit check: the child's end is asked for only
+// when the pipes are quiet (poll timed out), when both are closed, or at
+// most every kExitCheckInterval while they are busy.
 int drain_and_wait(pid_t pid, std::array<Capture, 2>& captures, const ProcessRequest& request,
                    bool& timed_out) {
   std::optional<Clock::time_point> deadline;
   if (request.time_limit) deadline = Clock::now() + *request.time_limit;
   std::optional<Clock::time_point> grace_end;  // set once the child has ended
+  Clock::time_point next_exit_check = Clock::now() + kExitCheckInterval;
   bool reaped = false;
   int status = 0;
   bool status_known = true;
-  std::array<char, kReadChunk> buffer;
 
   auto reap = [&](int flags) {
     for (;;) {
@@ -233,14 +236,18 @@ int drain_and_wait(pid_t pid, std::array<Capture, 2>& captures, const ProcessReq
       }
     }
     for (nfds_t i = 0; ready > 0 && i < count; ++i) {
-      if (fds[i].revents != 0) owners[i]->read_once(buffer, request.capture_cap);
+      if (fds[i].revents != 0) owners[i]->read_once();
     }
 
-    if (!reaped && reap(WNOHANG)) {
-      reaped = true;
-      grace_end = Clock::now() + kDrainGraceAfterExit;
+    const Clock::time_point now = Clock::now();
+    if (!reaped && (ready <= 0 || count == 0 || now >= next_exit_check)) {
+      next_exit_check = now + kExitCheckInterval;
+      if (reap(WNOHANG)) {
+        reaped = true;
+        grace_end = now + kDrainGraceAfterExit;
+      }
     }
-    if (!reaped && deadline && !timed_out && Clock::now() >= *deadline) {
+    if (!reaped && deadline && !timed_out && now >= *deadline) {
       // The child has not been reaped, so its pid (= the group id) is still
       // ours and cannot have been reused.
       ::kill(-pid, SIGKILL);
@@ -294,12 +301,14 @@ RunOutcome run_process(const ProcessRequest& request) {
 
   ToolRun run;
   std::array<Capture, 2> captures{
-      Capture{std::move(pipes[1].read), &run.stdout_bytes, &run.stdout_cut},
-      Capture{std::move(pipes[2].read), &run.stderr_bytes, &run.stderr_cut}};
+      Capture{std::move(pipes[1].read), StreamCapture(request.capture_cap)},
+      Capture{std::move(pipes[2].read), StreamCapture(request.capture_cap)}};
   run.exit_code = drain_and_wait(pid, captures, request, run.timed_out);
   // A stream whose reading failed is reported empty rather than partial.
-  if (captures[0].failed) run.stdout_bytes.clear();
-  if (captures[1].failed) run.stderr_bytes.clear();
+  run.stdout_bytes = captures[0].failed ? std::string() : captures[0].bytes.take();
+  run.stderr_bytes = captures[1].failed ? std::string() : captures[1].bytes.take();
+  run.stdout_cut = captures[0].bytes.cut();
+  run.stderr_cut = captures[1].bytes.cut();
   return run;
 }
 

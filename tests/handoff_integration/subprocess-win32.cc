@@ -14,15 +14,16 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "environment.h"
+#include "stream_capture.h"
 #include "subprocess.h"
 
 namespace suite {
 namespace {
 
-constexpr DWORD kReadChunk = 64 * 1024;
 // How long to wait between attempts to cancel a reader blocked in ReadFile.
 constexpr DWORD kCancelRetryMs = 10;
 
@@ -150,29 +151,28 @@ std::wstring environment_block(const ProcessRequest& request) {
 }
 
 struct Reader {
+  explicit Reader(std::size_t cap) : bytes(cap) {}
+
   UniqueHandle pipe;
-  std::string* bytes = nullptr;
-  bool* cut = nullptr;
-  std::size_t cap = 0;
+  StreamCapture bytes;
   bool failed = false;
   std::atomic<bool> stop{false};
 };
 
 DWORD WINAPI reader_main(LPVOID param) {
   Reader& r = *static_cast<Reader*>(param);
-  auto buffer = std::make_unique<char[]>(kReadChunk);
   while (!r.stop.load()) {
+    const std::span<char> room = r.bytes.room();
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(room.size(), MAXDWORD));
     DWORD n = 0;
-    if (!::ReadFile(r.pipe.get(), buffer.get(), kReadChunk, &n, nullptr)) {
+    if (!::ReadFile(r.pipe.get(), room.data(), want, &n, nullptr)) {
       const DWORD error = ::GetLastError();
       // Broken pipe is end of stream; an aborted read is the grace period
       // running out. Anything else is a failed stream.
       if (error != ERROR_BROKEN_PIPE && error != ERROR_OPERATION_ABORTED) r.failed = true;
       break;
     }
-    const std::size_t room = r.cap - std::min(r.cap, r.bytes->size());
-    r.bytes->append(buffer.get(), std::min<std::size_t>(n, room));
-    if (n > room) *r.cut = true;
+    r.bytes.commit(n);
   }
   return 0;
 }
@@ -275,16 +275,11 @@ RunOutcome run_process(const ProcessRequest& request) {
   parent_ends[0].reset();  // the child sees end of input
 
   ToolRun run;
-  std::array<Reader, 2> readers;
+  std::array<Reader, 2> readers{Reader(request.capture_cap), Reader(request.capture_cap)};
   readers[0].pipe = std::move(parent_ends[1]);
-  readers[0].bytes = &run.stdout_bytes;
-  readers[0].cut = &run.stdout_cut;
   readers[1].pipe = std::move(parent_ends[2]);
-  readers[1].bytes = &run.stderr_bytes;
-  readers[1].cut = &run.stderr_cut;
   std::array<UniqueHandle, 2> reader_threads;
   for (std::size_t i = 0; i < 2; ++i) {
-    readers[i].cap = request.capture_cap;
     reader_threads[i] =
         UniqueHandle(::CreateThread(nullptr, 0, reader_main, &readers[i], 0, nullptr));
     if (!reader_threads[i].valid()) {
@@ -317,8 +312,11 @@ RunOutcome run_process(const ProcessRequest& request) {
                                static_cast<DWORD>(kDrainGraceAfterExit.count())) == WAIT_TIMEOUT) {
     for (std::size_t i = 0; i < 2; ++i) stop_reader(readers[i], threads[i]);
   }
-  if (readers[0].failed) run.stdout_bytes.clear();
-  if (readers[1].failed) run.stderr_bytes.clear();
+  // A stream whose reading failed is reported empty rather than partial.
+  run.stdout_bytes = readers[0].failed ? std::string() : readers[0].bytes.take();
+  run.stderr_bytes = readers[1].failed ? std::string() : readers[1].bytes.take();
+  run.stdout_cut = readers[0].bytes.cut();
+  run.stderr_cut = readers[1].bytes.cut();
   return run;
 }
 
