@@ -8,8 +8,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,6 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::size_t g_bytes = 1'000'000'000;
+// SkipWithError only marks the run in the report; the exit status is what
+// the smoke test sees, so every failed run is also counted here.
+std::atomic<int> g_failed_runs{0};
 
 // The first `name` on PATH that this process may run.
 fs::path on_path(std::string_view name) {
@@ -42,11 +47,13 @@ void run_each(benchmark::State& state, const suite::ProcessRequest& request, Che
   for (auto _ : state) {
     suite::RunOutcome outcome = suite::run_process(request);
     if (const auto* error = std::get_if<suite::StartError>(&outcome)) {
+      ++g_failed_runs;
       state.SkipWithError(error->description.c_str());
       break;
     }
     const suite::ToolRun& run = std::get<suite::ToolRun>(outcome);
     if (const char* wrong = run.exit_code != 0 ? "the writer failed" : check(run)) {
+      ++g_failed_runs;
       state.SkipWithError(wrong);
       break;
     }
@@ -98,7 +105,12 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  const std::size_t runs = benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (runs == 0 || g_failed_runs != 0) {
+    std::fprintf(stderr, "capture_bench: %zu benchmark(s) ran, %d failed\n", runs,
+                 g_failed_runs.load());
+    return 1;
+  }
   return 0;
 }
