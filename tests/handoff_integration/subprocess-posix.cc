@@ -1,11 +1,12 @@
 // POSIX process layer: posix_spawn into a fresh process group, a single
-// poll() loop that drains both pipes and notices the child's end, and one
-// place that turns a wait status into an exit code.
+// poll() loop that drains both pipes and notices the child's end (through a
+// pidfd on Linux), and one place that turns a wait status into an exit code.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,16 +181,30 @@ int remaining_ms(Clock::time_point until) {
   return static_cast<int>(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
 }
 
+// A descriptor that becomes readable when `pid` ends (Linux's pidfd, close
+// on exec like every descriptor here), or none where the system has none.
+UniqueFd open_exit_fd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+#else
+  (void)pid;
+  return UniqueFd();
+#endif
+}
+
 // Drains both captures and waits for `pid`; see subprocess.h for the rules.
-// Reading never waits for the exit check: the child's end is asked for only
-// when the pipes are quiet (poll timed out), when both are closed, or at
-// most every kExitCheckInterval while they are busy.
+// Reading never waits for the exit check. With an exit descriptor the
+// child's end is collected the moment it happens; without one it is asked
+// for when the pipes are quiet (poll timed out), when both are closed, and
+// at most every kExitCheckInterval while output flows.
 int drain_and_wait(pid_t pid, std::array<Capture, 2>& captures, const ProcessRequest& request,
                    bool& timed_out) {
   std::optional<Clock::time_point> deadline;
   if (request.time_limit) deadline = Clock::now() + *request.time_limit;
   std::optional<Clock::time_point> grace_end;  // set once the child has ended
   Clock::time_point next_exit_check = Clock::now() + kExitCheckInterval;
+  UniqueFd exit_fd = open_exit_fd(pid);
+  const bool exact_exit = exit_fd.open();
   bool reaped = false;
   int status = 0;
   bool status_known = true;
@@ -206,7 +221,7 @@ int drain_and_wait(pid_t pid, std::array<Capture, 2>& captures, const ProcessReq
   };
 
   for (;;) {
-    std::array<pollfd, 2> fds{};
+    std::array<pollfd, 3> fds{};
     std::array<Capture*, 2> owners{};
     nfds_t count = 0;
     for (Capture& c : captures) {
@@ -220,27 +235,34 @@ int drain_and_wait(pid_t pid, std::array<Capture, 2>& captures, const ProcessReq
       reap(0);
       break;
     }
+    const nfds_t streams = count;
+    if (!reaped && exact_exit) fds[count++] = pollfd{exit_fd.get(), POLLIN, 0};
 
-    int timeout = 0;
+    int timeout = -1;
     if (reaped) {
       timeout = remaining_ms(*grace_end);
     } else {
-      timeout = static_cast<int>(kExitCheckInterval.count());
-      if (deadline && !timed_out) timeout = std::min(timeout, remaining_ms(*deadline));
+      if (!exact_exit) timeout = static_cast<int>(kExitCheckInterval.count());
+      if (deadline && !timed_out) {
+        const int left = remaining_ms(*deadline);
+        timeout = timeout < 0 ? left : std::min(timeout, left);
+      }
     }
     const int ready = ::poll(fds.data(), count, timeout);
     if (ready < 0 && errno != EINTR) {
-      for (nfds_t i = 0; i < count; ++i) {
+      for (nfds_t i = 0; i < streams; ++i) {
         owners[i]->failed = true;
         owners[i]->fd.reset();
       }
     }
-    for (nfds_t i = 0; ready > 0 && i < count; ++i) {
+    for (nfds_t i = 0; ready > 0 && i < streams; ++i) {
       if (fds[i].revents != 0) owners[i]->read_once();
     }
 
     const Clock::time_point now = Clock::now();
-    if (!reaped && (ready <= 0 || count == 0 || now >= next_exit_check)) {
+    const bool exit_due = exact_exit ? ready > 0 && count > streams && fds[streams].revents != 0
+                                     : ready <= 0 || streams == 0 || now >= next_exit_check;
+    if (!reaped && exit_due) {
       next_exit_check = now + kExitCheckInterval;
       if (reap(WNOHANG)) {
         reaped = true;
