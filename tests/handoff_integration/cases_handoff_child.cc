@@ -44,7 +44,7 @@ void handoff_child_env_bypasses_duplicate_guard() {
                                       "failed to run control kelo poll");
   const std::string control_stderr = lossy_text(control.stderr_bytes);
   if (!contains(control_stderr, "DUPLICATE:")) {
-    FAIL() << "control run must emit DUPLICATE (validates guard works); got: " << control_stderr;
+    FAIL() << "control run must emit DUPLICATE (validates guard works); got: " << shown_stream(control_stderr);
   }
   ASSERT_EQ(control.exit_code, 1) << "control run must exit 1 on DUPLICATE";
 
@@ -56,10 +56,10 @@ void handoff_child_env_bypasses_duplicate_guard() {
                   "failed to run fix kelo poll");
   const std::string fix_stderr = lossy_text(fix.stderr_bytes);
   if (contains(fix_stderr, "DUPLICATE:")) {
-    FAIL() << "with KELO_HANDOFF_CHILD=1, DUPLICATE must NOT appear; got: " << fix_stderr;
+    FAIL() << "with KELO_HANDOFF_CHILD=1, DUPLICATE must NOT appear; got: " << shown_stream(fix_stderr);
   }
   ASSERT_NE(fix.exit_code, 1) << "with bypass, exit must not be 1 (DUPLICATE); got code="
-                              << fix.exit_code << " stderr=" << fix_stderr;
+                              << fix.exit_code << " stderr=" << shown_stream(fix_stderr);
 }
 
 void handoff_child_defers_via_sentinel_exit_code() {
@@ -81,16 +81,16 @@ void handoff_child_defers_via_sentinel_exit_code() {
 
   ASSERT_EQ(run.exit_code, kHandoffDeferExitCode)
       << "Fix D: handoff-child must exit with HANDOFF_DEFER_EXIT_CODE (42), got code="
-      << run.exit_code << " stderr=" << stderr_text << " stdout=" << stdout_text;
+      << run.exit_code << " stderr=" << shown_stream(stderr_text) << " stdout=" << shown_stream(stdout_text);
   const std::string bubble = "HANDOFF_BUBBLE:" + std::string(kId);
   if (!contains(stderr_text, bubble)) {
-    FAIL() << "Fix D: stderr must contain '" << bubble << "'; got: " << stderr_text;
+    FAIL() << "Fix D: stderr must contain '" << bubble << "'; got: " << shown_stream(stderr_text);
   }
   const std::string relay = "HANDOFF:" + std::string(kId) + " target=";
   if (contains(stderr_text, relay)) {
     FAIL() << "Fix D: stderr MUST NOT contain stdio-relay '" << relay
            << "'; that would indicate the handoff-child wrongly spawned its own relay child. Got: "
-           << stderr_text;
+           << shown_stream(stderr_text);
   }
 }
 
@@ -107,7 +107,7 @@ void handoff_child_does_not_wipe_inbox() {
       require_run(listen_once(home.path(), kId, "2").env("KELO_HANDOFF_CHILD", "1").output(),
                   "failed to run kelo poll");
   ASSERT_NE(run.exit_code, 1) << "exit code must not be 1 — bypass may have failed; stderr: "
-                              << lossy_text(run.stderr_bytes);
+                              << shown_stream(lossy_text(run.stderr_bytes));
   if (!path_exists(perch / "inbox" / "foo.msg")) {
     FAIL() << "inbox/foo.msg must survive handoff child spawn (no --setup in argv)";
   }

@@ -34,7 +34,7 @@ void run_list(const std::filesystem::path& home, std::initializer_list<StderrChe
   const std::string stderr_text = lossy_text(run.stderr_bytes);
   for (const StderrCheck& check : checks) {
     if (contains(stderr_text, check.text) != check.must_appear) {
-      FAIL() << check.prefix << stderr_text;
+      FAIL() << check.prefix << shown_stream(stderr_text);
     }
   }
 }

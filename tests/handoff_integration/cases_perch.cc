@@ -50,10 +50,10 @@ void nested_psyche_layout() {
   const std::filesystem::path nested_ready = nested_psyche_perch(home.path(), kId) / "ready";
   if (!path_exists(nested_ready)) {
     FAIL() << "expected nested psyche ready file at " << path_text(nested_ready)
-           << "; stderr=" << stderr_text;
+           << "; stderr=" << shown_stream(stderr_text);
   }
   if (path_exists(flat_psyche_perch(home.path(), kId) / "info.json")) {
-    FAIL() << "legacy flat psyche path must NOT exist for a fresh start; stderr=" << stderr_text;
+    FAIL() << "legacy flat psyche path must NOT exist for a fresh start; stderr=" << shown_stream(stderr_text);
   }
   stop_live_agent(home.path(), kId);
 }
@@ -77,11 +77,11 @@ void psyche_relocate_on_start() {
   const std::filesystem::path nested_info = nested_psyche_perch(home.path(), kId) / "info.json";
   if (!path_exists(nested_info)) {
     FAIL() << "expected migrated info.json at nested path " << path_text(nested_info)
-           << "; stderr=" << stderr_text;
+           << "; stderr=" << shown_stream(stderr_text);
   }
   if (path_exists(flat)) {
     FAIL() << "legacy flat psyche perch should have been removed after relocate; stderr="
-           << stderr_text;
+           << shown_stream(stderr_text);
   }
   stop_live_agent(home.path(), kId);
 }

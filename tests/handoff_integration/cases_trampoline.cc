@@ -41,23 +41,23 @@ void trampoline_forwards_to_new_binary() {
 
   if (!contains(stderr_text, "HANDOFF: trampoline ->")) {
     FAIL() << "expected 'HANDOFF: trampoline ->' marker proving exec happened; got stderr='"
-           << stderr_text << "' stdout='" << stdout_text << "'";
+           << shown_stream(stderr_text) << "' stdout='" << shown_stream(stdout_text) << "'";
   }
   const std::filesystem::path b_dir = fixture.binary_b.parent_path();
   const std::filesystem::path b_name = fixture.binary_b.filename();
   if (b_dir.empty() || b_name.empty()) fail_missing_value();
   if (!contains(stderr_text, path_text(b_name)) && !contains(stderr_text, path_text(b_dir))) {
-    FAIL() << "HANDOFF marker should reference binary_b's path; got stderr='" << stderr_text << "'";
+    FAIL() << "HANDOFF marker should reference binary_b's path; got stderr='" << shown_stream(stderr_text) << "'";
   }
   if (contains(stderr_text, "trampoline exec failed")) {
-    FAIL() << "trampoline should succeed, stderr: " << stderr_text;
+    FAIL() << "trampoline should succeed, stderr: " << shown_stream(stderr_text);
   }
   if (contains(stderr_text, "trampoline spawn failed")) {
-    FAIL() << "trampoline should succeed, stderr: " << stderr_text;
+    FAIL() << "trampoline should succeed, stderr: " << shown_stream(stderr_text);
   }
   if (run.exit_code != 0 && run.exit_code != 1) {
-    FAIL() << "exit code " << run.exit_code << " unexpected; stderr: " << stderr_text
-           << "; stdout: " << stdout_text;
+    FAIL() << "exit code " << run.exit_code << " unexpected; stderr: " << shown_stream(stderr_text)
+           << "; stdout: " << shown_stream(stdout_text);
   }
 }
 
@@ -73,14 +73,14 @@ void trampoline_guard_breaks_infinite_loop() {
 
   ASSERT_EQ(run.exit_code, 0);
   if (!contains(combined, "Dovadiz kelo messaging")) {
-    FAIL() << "expected help banner, got stdout='" << stdout_text << "' stderr='" << stderr_text
+    FAIL() << "expected help banner, got stdout='" << shown_stream(stdout_text) << "' stderr='" << shown_stream(stderr_text)
            << "'";
   }
   if (contains(stderr_text, "HANDOFF: trampoline ->")) {
-    FAIL() << "HANDOFF marker must not appear when guard is set, got stderr: " << stderr_text;
+    FAIL() << "HANDOFF marker must not appear when guard is set, got stderr: " << shown_stream(stderr_text);
   }
   if (contains(stderr_text, "trampoline")) {
-    FAIL() << "trampoline should be guarded, got stderr: " << stderr_text;
+    FAIL() << "trampoline should be guarded, got stderr: " << shown_stream(stderr_text);
   }
 }
 

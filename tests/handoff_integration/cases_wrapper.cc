@@ -47,16 +47,16 @@ void under_wrapper_env_causes_exit_2_and_defer_tag() {
   const std::string stdout_text = lossy_text(run.stdout_bytes);
 
   ASSERT_EQ(run.exit_code, kWrapperDeferExitCode)
-      << "exit code must be 2 for HANDOFF_DEFER; stderr='" << stderr_text << "' stdout='"
-      << stdout_text << "'";
+      << "exit code must be 2 for HANDOFF_DEFER; stderr='" << shown_stream(stderr_text) << "' stdout='"
+      << shown_stream(stdout_text) << "'";
   const std::string defer_tag = "HANDOFF_DEFER:" + std::string(kId);
   if (!contains(stderr_text, defer_tag)) {
-    FAIL() << "stderr must contain '" << defer_tag << "'; got: " << stderr_text;
+    FAIL() << "stderr must contain '" << defer_tag << "'; got: " << shown_stream(stderr_text);
   }
   const std::string relay = "HANDOFF:" + std::string(kId) + " target=";
   if (contains(stderr_text, relay)) {
     FAIL() << "stderr must NOT contain stdio-relay 'HANDOFF:" << kId
-           << " target='; got: " << stderr_text;
+           << " target='; got: " << shown_stream(stderr_text);
   }
 }
 
@@ -71,13 +71,13 @@ void under_wrapper_env_without_handoff_polls_normally() {
   const std::string stdout_text = lossy_text(run.stdout_bytes);
 
   ASSERT_EQ(run.exit_code, 0) << "without handoff, poll must exit 0 on PULSE_TRIGGER; stderr='"
-                              << stderr_text << "' stdout='" << stdout_text << "'";
+                              << shown_stream(stderr_text) << "' stdout='" << shown_stream(stdout_text) << "'";
   if (!contains(stdout_text, "PULSE_TRIGGER")) {
-    FAIL() << "stdout must contain PULSE_TRIGGER; got: " << stdout_text;
+    FAIL() << "stdout must contain PULSE_TRIGGER; got: " << shown_stream(stdout_text);
   }
   if (contains(stderr_text, "HANDOFF_DEFER:")) {
     FAIL() << "stderr must NOT contain HANDOFF_DEFER when no handoff is pending; got: "
-           << stderr_text;
+           << shown_stream(stderr_text);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "case_record.h"
 #include "failure.h"
 #include "kelo_bin.h"
 #include "text.h"
@@ -27,7 +28,12 @@ ToolCommand& ToolCommand::timeout(std::chrono::milliseconds limit) {
   return *this;
 }
 
-RunOutcome ToolCommand::output() const { return run_process(request_); }
+RunOutcome ToolCommand::output() const {
+  const auto start = std::chrono::steady_clock::now();
+  RunOutcome outcome = run_process(request_);
+  note_tool_run(request_, outcome, std::chrono::steady_clock::now() - start);
+  return outcome;
+}
 
 ToolCommand tool_command(const std::filesystem::path& home) {
   const std::string home_text = path_env_value(home);

@@ -11,6 +11,9 @@
 //                     MS and exits; print "orphan-pid:<pid>\n"
 //   flooding-orphan MS  the same, but the child writes pattern bytes to
 //                     stdout without pause for MS; the pid goes to stderr
+//   daemon MS         leave a process in a new session (setsid and a double
+//                     fork, standard streams on /dev/null) that sleeps MS;
+//                     print "daemon-pid:<pid>\n" once it has detached
 //   env NAME          print every environment entry named NAME, one a line,
 //                     or "NAME unset\n"
 //   fds               print "fds:" and the open descriptors above 2, e.g.
@@ -26,6 +29,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -178,6 +182,32 @@ void leave_flooding_orphan(long ms) {
   write_all(STDERR_FILENO, "orphan-pid:" + std::to_string(pid) + "\n");
 }
 
+void leave_daemon(long ms) {
+  int report[2];
+  if (::pipe(report) != 0) std::_Exit(93);
+  const pid_t first = ::fork();
+  if (first < 0) std::_Exit(93);
+  if (first == 0) {
+    ::setsid();
+    if (::fork() != 0) std::_Exit(0);  // the daemon's parent goes at once
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+    const std::string pid = std::to_string(::getpid());
+    write_all(report[1], pid);
+    ::close(report[1]);
+    ::close(report[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    std::_Exit(0);
+  }
+  ::close(report[1]);
+  ::waitpid(first, nullptr, 0);
+  char buffer[32] = {};
+  const ssize_t n = ::read(report[0], buffer, sizeof buffer - 1);
+  ::close(report[0]);
+  if (n <= 0) std::_Exit(93);
+  write_all(STDOUT_FILENO, "daemon-pid:" + std::string(buffer, static_cast<std::size_t>(n)) + "\n");
+}
+
 void read_stdin() {
   std::size_t total = 0;
   char buffer[4096];
@@ -231,6 +261,8 @@ int main(int argc, char** argv) {
         leave_orphan(number());
       } else if (command == "flooding-orphan") {
         leave_flooding_orphan(number());
+      } else if (command == "daemon") {
+        leave_daemon(number());
       } else if (command == "env") {
         print_env(value);
       } else {

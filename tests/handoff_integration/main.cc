@@ -2,8 +2,11 @@
 // command line, selects, runs and reports the cases.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 
+#include "case_processes.h"
+#include "case_record.h"
 #include "case_table.h"
 #include "failure.h"
 
@@ -20,10 +23,18 @@ class CaseTest : public testing::Test {
     if (descriptor_.ignore && !GTEST_FLAG_GET(also_run_disabled_tests)) {
       GTEST_SKIP() << descriptor_.ignore_reason;
     }
+    suite::CaseRecord record;
     try {
       descriptor_.body();
     } catch (const suite::CaseFailure& failure) {
-      FAIL() << failure.what();
+      ADD_FAILURE() << failure.what();
+    }
+    // The case's end: what it left running, its sandboxes, and the way
+    // back to a failure. A sandbox that cannot be removed fails the case.
+    const suite::CaseRecord::Ending ending = record.finish(HasFailure());
+    std::cout << ending.notes << std::flush;
+    for (const std::string& error : ending.removal_errors) {
+      ADD_FAILURE() << "sandbox not removed: " << error;
     }
   }
 
@@ -35,6 +46,7 @@ class CaseTest : public testing::Test {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  suite::keep_descendants_in_reach();
   for (const suite::CaseDescriptor& descriptor : suite::case_table()) {
     testing::RegisterTest("handoff_integration", std::string(descriptor.name).c_str(), nullptr,
                           nullptr, __FILE__, __LINE__,

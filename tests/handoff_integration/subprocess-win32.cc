@@ -17,6 +17,7 @@
 #include <span>
 #include <utility>
 
+#include "case_processes.h"
 #include "environment.h"
 #include "stream_capture.h"
 #include "subprocess.h"
@@ -261,9 +262,13 @@ RunOutcome run_process(const ProcessRequest& request) {
   }
   UniqueHandle process(info.hProcess);
   UniqueHandle thread(info.hThread);
-  // Into the job before it runs a single instruction, so every process it
-  // starts is in the job too and a time-limit kill reaches them all.
-  if (!::AssignProcessToJobObject(job.get(), process.get())) {
+  // Into the jobs before it runs a single instruction, so every process it
+  // starts is in them too: the case's job first, so that the run's own job
+  // nests inside it; a time-limit kill reaches the run's processes, the end
+  // of the case everything the case started.
+  HANDLE case_job = static_cast<HANDLE>(current_case_job());
+  if ((case_job != nullptr && !::AssignProcessToJobObject(case_job, process.get())) ||
+      !::AssignProcessToJobObject(job.get(), process.get())) {
     const DWORD error = ::GetLastError();
     ::TerminateProcess(process.get(), static_cast<UINT>(kKilledAtTimeLimitExitCode));
     ::WaitForSingleObject(process.get(), INFINITE);

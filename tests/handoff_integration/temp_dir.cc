@@ -8,8 +8,10 @@
 #include <system_error>
 #include <utility>
 
+#include "case_record.h"
 #include "failure.h"
 #include "file_steps.h"
+#include "remove_tree.h"
 #include "text.h"
 
 namespace suite {
@@ -65,8 +67,14 @@ TempDir::~TempDir() { remove(); }
 
 void TempDir::remove() noexcept {
   if (path_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  try {
+    // Inside a case the removal waits for the case's end, where its errors
+    // are reported; outside one nobody is left to tell.
+    if (!hand_over_removal(path_)) (void)remove_tree(path_);
+  } catch (...) {
+    // Out of memory while recording: the directory stays, as removal
+    // errors outside a case do.
+  }
   path_.clear();
 }
 

@@ -12,8 +12,9 @@ inline constexpr std::string_view kTempDirPrefix = "kelo-suite-";
 
 // A fresh, empty, uniquely named directory inside the system's temporary
 // location, readable only by its owner. Dropping the handle removes the
-// directory with everything in it; removal errors are ignored, since a case
-// that already ended has nobody to report them to.
+// directory with everything in it (remove_tree.h): inside a case when the
+// case ends, which reports a failed removal (case_record.h); outside a case
+// at once, ignoring errors.
 class TempDir {
  public:
   // Fails the case (CaseFailure with the generic step-failure text) when no

@@ -1,6 +1,7 @@
 // Text operations on captured bytes and on paths shown in messages.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,6 +15,18 @@ std::string lossy_text(std::string_view bytes);
 
 // Plain, case-sensitive substring test: no patterns, no normalisation.
 bool contains(std::string_view text, std::string_view needle);
+
+// How much of one captured stream a failure message shows whole. A longer
+// stream shows its first and last kShownStreamLimit / 2 bytes with one line
+// between them that says how many bytes are left out, so a tool that floods
+// its output still leaves a failure report a person can read.
+inline constexpr std::size_t kShownStreamLimit = std::size_t{16} << 10;
+
+// `text` as a failure message shows it: whole up to kShownStreamLimit bytes,
+// otherwise head, "\n[... N bytes not shown ...]\n", tail. The cuts never
+// split a UTF-8 sequence, so a shown valid text stays valid. Only the message
+// is shortened; the captured bytes are never touched.
+std::string shown_stream(std::string_view text);
 
 // The path as the environment of a child carries it: the native bytes on
 // POSIX, UTF-8 on Windows (where the process layer converts back to UTF-16).

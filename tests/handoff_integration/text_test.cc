@@ -62,6 +62,54 @@ TEST(TextTest, ContainsIsAPlainCaseSensitiveSubstringTest) {
   }
 }
 
+TEST(TextTest, ShownStreamIsWholeUpToTheLimitThenHeadAndTail) {
+  constexpr std::size_t kHalf = kShownStreamLimit / 2;
+  const std::string euro = "\xE2\x82\xAC";
+  std::string euros;
+  while (euros.size() < 3 * kShownStreamLimit) euros += euro;
+  std::string numbered;  // distinct content, so head and tail can be told apart
+  for (int i = 0; numbered.size() < 100'000; ++i) numbered += std::to_string(i) + "\n";
+  static const struct {
+    const char* name;
+    std::string text;
+    std::size_t not_shown;  // 0: shown whole
+  } kCases[] = {
+      {"empty", "", 0},
+      {"at the limit", std::string(kShownStreamLimit, 'a'), 0},
+      {"one byte past", std::string(kShownStreamLimit + 1, 'a'), 1},
+      {"20 MB", std::string(std::size_t{20} << 20, 'x'), (std::size_t{20} << 20) - 2 * kHalf},
+      {"distinct lines", numbered, numbered.size() - 2 * kHalf},
+      // The text is 3-byte characters; neither cut may split one.
+      {"three-byte characters", euros, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string shown = shown_stream(c.text);
+    if (c.text.size() <= kShownStreamLimit) {
+      EXPECT_EQ(shown, c.text);
+      continue;
+    }
+    const std::size_t marker_at = shown.find("\n[... ");
+    ASSERT_NE(marker_at, std::string::npos);
+    const std::size_t marker_end = shown.find(" bytes not shown ...]\n", marker_at);
+    ASSERT_NE(marker_end, std::string::npos);
+    const std::size_t not_shown = std::stoul(shown.substr(marker_at + 6, marker_end - marker_at - 6));
+    const std::string head = shown.substr(0, marker_at);
+    const std::string tail = shown.substr(marker_end + 22);
+    EXPECT_LE(head.size(), kHalf);
+    EXPECT_LE(tail.size(), kHalf);
+    EXPECT_GE(head.size() + tail.size(), 2 * kHalf - 6);
+    EXPECT_EQ(head.size() + not_shown + tail.size(), c.text.size());
+    if (c.not_shown != 0) {
+      EXPECT_EQ(not_shown, c.not_shown);
+    }
+    EXPECT_EQ(head, c.text.substr(0, head.size()));
+    EXPECT_EQ(tail, c.text.substr(c.text.size() - tail.size()));
+    EXPECT_EQ(lossy_text(shown), shown) << "a cut split a character";
+    EXPECT_LT(shown.size(), kShownStreamLimit + 64);
+  }
+}
+
 TEST(TextTest, PathTextDecodesLikeLossyText) {
   EXPECT_EQ(path_text("/tmp/kelo-suite-1/.zib"), "/tmp/kelo-suite-1/.zib");
   EXPECT_EQ(path_text(std::filesystem::path("/tmp/bad\xFFname")), "/tmp/bad" FFFD "name");

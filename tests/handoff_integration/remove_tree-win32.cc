@@ -1,0 +1,121 @@
+// Removal through handles opened with FILE_FLAG_OPEN_REPARSE_POINT: a
+// symbolic link or junction planted in the tree is opened, cleared of its
+// read-only attribute and deleted as itself, never entered. Directories are
+// listed through the same handle they are deleted with.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "remove_tree.h"
+#include "text.h"
+
+namespace suite {
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) ::CloseHandle(h_);
+  }
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+
+ private:
+  HANDLE h_;
+};
+
+bool is_gone(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+class Remover {
+ public:
+  std::string first_error;
+
+  void remove_entry(const std::filesystem::path& path) {
+    Handle handle(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES |
+                                                  FILE_LIST_DIRECTORY,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid()) {
+      if (const DWORD error = ::GetLastError(); !is_gone(error)) note(path, error);
+      return;
+    }
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic)) {
+      note(path, ::GetLastError());
+      return;
+    }
+    // A read-only entry cannot be deleted; the attribute is the entry's own,
+    // also for a link, since the handle is the link's.
+    if ((basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      FILE_BASIC_INFO cleared{};
+      cleared.FileAttributes = basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY;
+      if (cleared.FileAttributes == 0) cleared.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+      if (!::SetFileInformationByHandle(handle.get(), FileBasicInfo, &cleared, sizeof cleared)) {
+        note(path, ::GetLastError());
+      }
+    }
+    const bool is_link = (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const bool is_dir = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (is_dir && !is_link) empty_directory(path);
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (!::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition,
+                                      sizeof disposition)) {
+      note(path, ::GetLastError());
+    }
+  }
+
+ private:
+  void note(const std::filesystem::path& path, DWORD error) {
+    if (!first_error.empty()) return;
+    first_error = path_text(path) + ": " +
+                  std::error_code(static_cast<int>(error), std::system_category()).message();
+  }
+
+  void empty_directory(const std::filesystem::path& dir) {
+    // Names first, removal after: the listing is not changed while it is read.
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    const std::wstring pattern = (dir / L"*").native();
+    HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+      if (const DWORD error = ::GetLastError(); error != ERROR_FILE_NOT_FOUND) note(dir, error);
+      return;
+    }
+    do {
+      const std::wstring name = found.cFileName;
+      if (name != L"." && name != L"..") names.push_back(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    for (const std::wstring& name : names) remove_entry(dir / name);
+  }
+};
+
+}  // namespace
+
+std::string remove_tree(const std::filesystem::path& root) {
+  Remover remover;
+  remover.remove_entry(root);
+  if (remover.first_error.empty() && ::GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    remover.first_error = path_text(root) + ": still there after removal";
+  }
+  return remover.first_error;
+}
+
+}  // namespace suite
