@@ -6,9 +6,21 @@
 //   dies_by_signal   kills itself with SIGKILL before doing anything
 //   leaves_holder    starts a background process that keeps both output
 //                    streams open for a long time, then exits 0 at once
+//   unwritable_dir   leaves folders without write (and without any)
+//                    permission in its home, then exits 0
+//   plants_links     plants symbolic links and a hard link from its home to
+//                    the folder named by KELO_HOSTILE_OUTSIDE, some inside a
+//                    folder without write permission, then exits 0
+//   leaves_daemon    leaves a process in a new session (setsid and a double
+//                    fork, streams on /dev/null) that sleeps for minutes,
+//                    then exits 0
+//   flood_fail       writes 20 MiB to both streams at once, then exits 1
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -20,6 +32,58 @@
 namespace {
 
 constexpr std::size_t kFloodBytesPerStream = std::size_t{40} << 20;
+constexpr std::size_t kFloodFailBytesPerStream = std::size_t{20} << 20;
+constexpr unsigned kDaemonSeconds = 300;
+
+std::string env_or_empty(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+void write_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd >= 0) {
+    (void)::write(fd, "hostile\n", 8);
+    ::close(fd);
+  }
+}
+
+// $HOME/locked (read and search only) holding a file and closed/ (no
+// permission at all) holding another.
+void leave_unwritable_dirs(const std::string& home) {
+  const std::string locked = home + "/locked";
+  ::mkdir(locked.c_str(), 0755);
+  ::mkdir((locked + "/closed").c_str(), 0755);
+  write_file(locked + "/file");
+  write_file(locked + "/closed/file");
+  ::chmod((locked + "/closed").c_str(), 0);
+  ::chmod(locked.c_str(), 0500);
+}
+
+// Links from the home to everything in the outside folder; the ones in
+// locked/ sit in a folder the suite must open up before it can remove them.
+void plant_links(const std::string& home, const std::string& outside) {
+  if (outside.empty()) return;
+  const std::string locked = home + "/locked";
+  ::mkdir(locked.c_str(), 0755);
+  (void)::symlink(outside.c_str(), (home + "/to-outside").c_str());
+  (void)::symlink(outside.c_str(), (locked + "/to-outside").c_str());
+  (void)::symlink((outside + "/sub").c_str(), (locked + "/to-sub").c_str());
+  (void)::symlink((outside + "/sub/keep.txt").c_str(), (locked + "/to-file").c_str());
+  (void)::link((outside + "/top.txt").c_str(), (locked + "/hard-link").c_str());
+  ::chmod(locked.c_str(), 0500);
+}
+
+void leave_daemon() {
+  const pid_t first = ::fork();
+  if (first != 0) return;
+  ::setsid();
+  if (::fork() != 0) ::_exit(0);
+  const int null = ::open("/dev/null", O_RDWR);
+  for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+  ::sleep(kDaemonSeconds);
+  ::_exit(0);
+}
 
 void write_all(int fd, std::size_t total) {
   std::string chunk(64 * 1024, 'x');
@@ -57,6 +121,24 @@ int main() {
       ::_exit(0);
     }
     return 0;
+  }
+  if (mode == "unwritable_dir") {
+    leave_unwritable_dirs(env_or_empty("HOME"));
+    return 0;
+  }
+  if (mode == "plants_links") {
+    plant_links(env_or_empty("HOME"), env_or_empty("KELO_HOSTILE_OUTSIDE"));
+    return 0;
+  }
+  if (mode == "leaves_daemon") {
+    leave_daemon();
+    return 0;
+  }
+  if (mode == "flood_fail") {
+    std::thread err([] { write_all(2, kFloodFailBytesPerStream); });
+    write_all(1, kFloodFailBytesPerStream);
+    err.join();
+    return 1;
   }
   return 3;
 }

@@ -3,21 +3,31 @@
 //
 //   suite_verdict run --suite PATH --label NAME --checks FILE [--expect-fail a,b]
 //                     [--case-limit SECONDS] [--bound SECONDS] [--jobs N] [--report FILE]
+//                     [--outside] [--clean] [--output-bound BYTES] [--drop-to USER]
 //   suite_verdict summary --checks FILE --reports DIR --labels a,b,...
 //
 // `run` gives every case its own process and its own time limit, so a tool
 // that never ends fails the case that ran it ("timed out") instead of
 // hanging the whole run. The first check that fired in each failed case is
 // traced through the check catalogue and written to the report.
+// The hostile-tool options (hostile_checks.h) add what a misbehaving tool
+// must not get away with: --outside gives the tool a folder to plant links
+// to, which must be unchanged afterwards; --clean requires an empty
+// temporary folder, no process left for the runner to end and every failure
+// through a listed check; --output-bound caps what the suite prints over all
+// cases; --drop-to runs the suite as that user when the runner is root
+// (exit code 77, skipped, when it cannot).
 // `summary` reads the reports of a set of runs and says how many of them
 // were caught and which checks were seen to fire.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -26,12 +36,16 @@
 #include <vector>
 
 #include "checks.h"
+#include "hostile_checks.h"
 #include "orphans.h"
 #include "subprocess.h"
 #include "verdict_args.h"
 
 namespace verdict {
 namespace {
+
+// The exit code CTest is told means "skipped" (SKIP_RETURN_CODE).
+constexpr int kSkipped = 77;
 
 using Clock = std::chrono::steady_clock;
 
@@ -40,6 +54,13 @@ struct CaseResult {
   bool passed = false;
   std::string message;  // the failure as the suite reported it
   std::optional<std::string> check;
+  std::size_t output_bytes = 0;  // everything the suite printed for this case
+};
+
+// What every case of a run shares beyond the options.
+struct RunSetting {
+  std::vector<std::string> prefix;  // runs the suite as another user (drop_to)
+  std::optional<std::filesystem::path> outside;
 };
 
 std::vector<std::string> list_cases(const std::string& suite) {
@@ -82,12 +103,22 @@ std::string first_failure(const std::filesystem::path& report) {
   return {};
 }
 
-CaseResult run_case(const Options& options, const std::string& name,
+CaseResult run_case(const Options& options, const RunSetting& setting, const std::string& name,
                     const std::filesystem::path& scratch, const std::vector<Check>& checks) {
   const std::filesystem::path report = scratch / (name + ".json");
   suite::ProcessRequest request;
   request.program = options.suite;
   request.args = {"--gtest_filter=*." + name, "--gtest_output=json:" + report.string()};
+  if (!setting.prefix.empty()) {
+    request.program = setting.prefix.front();
+    std::vector<std::string> args(setting.prefix.begin() + 1, setting.prefix.end());
+    args.push_back(options.suite);
+    args.insert(args.end(), request.args.begin(), request.args.end());
+    request.args = std::move(args);
+  }
+  if (setting.outside) {
+    request.env_overrides.emplace_back(OutsideFolder::kVariable, setting.outside->string());
+  }
   request.time_limit = std::chrono::seconds(options.case_limit_s);
   // A suite killed at the limit cannot remove its sandboxes; they go into
   // the scratch folder, which is removed after the run.
@@ -100,6 +131,8 @@ CaseResult run_case(const Options& options, const std::string& name,
     return result;
   }
   const auto& run = std::get<suite::ToolRun>(outcome);
+  result.output_bytes = run.stdout_bytes.size() + run.stderr_bytes.size();
+  if (run.stdout_cut || run.stderr_cut) result.output_bytes = SIZE_MAX;
   if (run.timed_out) {
     result.message = "timed out after " + std::to_string(options.case_limit_s) + " s";
     // The suite is gone; the tool it was waiting for may not be.
@@ -135,6 +168,41 @@ std::string first_line(const std::string& text) {
   return last;
 }
 
+// The checks of hostile_checks.h that the options ask for; what failed,
+// one line each, or empty.
+std::string hostile_checks(const Options& options, const std::vector<CaseResult>& results,
+                           const std::filesystem::path& scratch,
+                           const std::optional<OutsideFolder>& outside, int orphans_ended) {
+  std::string faults;
+  if (options.clean) {
+    for (const std::string& name : entries_in(scratch / "tmp")) {
+      faults += "left in the temporary folder: " + name + "\n";
+    }
+    if (orphans_ended > 0) {
+      faults += std::to_string(orphans_ended) + " process(es) still running after their case\n";
+    }
+    for (const CaseResult& result : results) {
+      if (!result.passed && !result.check) {
+        faults += "failed without a message of its own: " + result.name + "\n";
+      }
+    }
+  }
+  if (outside) {
+    if (const std::string changes = outside->changes(); !changes.empty()) {
+      faults += "the folder outside the sandboxes changed:\n" + changes;
+    }
+  }
+  if (options.output_bound > 0) {
+    std::size_t total = 0;
+    for (const CaseResult& result : results) {
+      total = result.output_bytes > SIZE_MAX - total ? SIZE_MAX : total + result.output_bytes;
+    }
+    std::cout << "suite output: " << total << " bytes (bound " << options.output_bound << ")\n";
+    if (total > options.output_bound) faults += "suite output over its bound\n";
+  }
+  return faults;
+}
+
 int run_command(const Options& options) {
   // A report left from an earlier run must not stand in for this one.
   if (!options.report.empty()) std::filesystem::remove(options.report);
@@ -144,6 +212,18 @@ int run_command(const Options& options) {
       std::filesystem::temp_directory_path() / ("kelo-verdict-" + options.label);
   std::filesystem::remove_all(scratch);
   std::filesystem::create_directories(scratch / "tmp");
+  RunSetting setting;
+  std::optional<OutsideFolder> outside;
+  if (options.outside) setting.outside = outside.emplace(scratch / "outside").path();
+  if (!options.drop_to.empty()) {
+    std::string why_not;
+    setting.prefix = drop_to(options.drop_to, {scratch, scratch / "tmp"}, why_not);
+    if (!why_not.empty()) {
+      std::cout << options.label << ": skipped: " << why_not << "\n";
+      std::filesystem::remove_all(scratch);
+      return kSkipped;
+    }
+  }
 
   adopt_orphans();
   const auto start = Clock::now();
@@ -153,15 +233,15 @@ int run_command(const Options& options) {
   for (int j = 0; j < options.jobs; ++j) {
     workers.emplace_back([&] {
       for (std::size_t i = next++; i < names.size(); i = next++) {
-        results[i] = run_case(options, names[i], scratch, checks);
+        results[i] = run_case(options, setting, names[i], scratch, checks);
       }
     });
   }
   for (std::thread& worker : workers) worker.join();
-  if (const int ended = end_orphans(options.suite.c_str()); ended > 0) {
-    std::cout << "ended " << ended << " process(es) the tool left running\n";
-  }
+  const int ended = end_orphans(options.suite.c_str());
+  if (ended > 0) std::cout << "ended " << ended << " process(es) the tool left running\n";
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  const std::string hostile_faults = hostile_checks(options, results, scratch, outside, ended);
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
 
@@ -175,7 +255,8 @@ int run_command(const Options& options) {
               << "]: " << first_line(result.message) << "\n";
   }
   const std::set<std::string> expected(options.expect_fail.begin(), options.expect_fail.end());
-  bool ok = failed == expected;
+  bool ok = failed == expected && hostile_faults.empty();
+  std::cout << hostile_faults;
   for (const std::string& name : expected) {
     if (!failed.count(name)) std::cout << "expected to fail but passed: " << name << "\n";
   }

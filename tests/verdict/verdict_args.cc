@@ -35,6 +35,10 @@ Options parse_args(int argc, char** argv) {
   }
   for (int i = 2; i < argc; ++i) {
     const std::string_view flag = argv[i];
+    if (flag == "--outside" || flag == "--clean") {
+      (flag == "--outside" ? options.outside : options.clean) = true;
+      continue;
+    }
     if (i + 1 >= argc) throw std::runtime_error("missing value after " + std::string(flag));
     const std::string value = argv[++i];
     if (flag == "--suite")
@@ -51,6 +55,10 @@ Options parse_args(int argc, char** argv) {
       options.bound_s = to_seconds(value);
     else if (flag == "--jobs")
       options.jobs = to_seconds(value);
+    else if (flag == "--output-bound")
+      options.output_bound = static_cast<std::size_t>(to_seconds(value));
+    else if (flag == "--drop-to")
+      options.drop_to = value;
     else if (flag == "--report")
       options.report = value;
     else if (flag == "--reports")
