@@ -32,8 +32,8 @@ TEST(CaseEndTest, DetachedProcessLivesUntilTheCaseEndsThenIsNamedAndKilled) {
   CaseRecord::Ending ending;
   {
     CaseRecord record;
-    const ToolRun run = require_run(
-        ToolCommand(kelo_bin()).arg("daemon").arg("60000").output(), "failed to run the probe");
+    const ToolRun run = require_run(ToolCommand(kelo_bin()).arg("daemon").arg("60000").output(),
+                                    "failed to run the probe");
     daemon = static_cast<pid_t>(value_after(run.stdout_bytes, "daemon-pid:"));
     ASSERT_GT(daemon, 0) << run.stdout_bytes;
     // Like an agent from `live start`, it must outlive its run and the
@@ -71,12 +71,13 @@ TEST(CaseEndTest, FailingCaseGivesALinePerRunThatRepeatsIt) {
   const std::size_t marker = ending.notes.find("  # run 1: exit 3 after ");
   ASSERT_NE(marker, std::string::npos) << ending.notes;
   const std::size_t line_start = ending.notes.rfind('\n', marker) + 1;
-  const std::string line = ending.notes.substr(line_start, ending.notes.find('\n', marker) - line_start);
+  const std::string line =
+      ending.notes.substr(line_start, ending.notes.find('\n', marker) - line_start);
   EXPECT_TRUE(contains(ending.notes, "# run 2: did not start: ")) << ending.notes;
 
   // Pasted into a shell, the line does what the run did.
-  const ToolRun again = require_run(
-      ToolCommand("/bin/sh").arg("-c").arg(line).output(), "failed to run /bin/sh");
+  const ToolRun again =
+      require_run(ToolCommand("/bin/sh").arg("-c").arg(line).output(), "failed to run /bin/sh");
   EXPECT_EQ(again.exit_code, 3) << line;
   EXPECT_EQ(again.stdout_bytes, first.stdout_bytes) << line;
   EXPECT_EQ(first.stdout_bytes, "KELO_REPRO=" + tricky + "\n");
@@ -105,7 +106,8 @@ TEST(CaseEndTest, SandboxesGoAtTheEndOfTheCaseAndAFailedRemovalIsReported) {
   const CaseRecord::Ending ending = record.finish(false);
   EXPECT_FALSE(std::filesystem::exists(dropped));
   ASSERT_EQ(ending.removal_errors.size(), 1u) << ending.notes;
-  EXPECT_TRUE(ending.removal_errors[0].starts_with("/proc/self/status: ")) << ending.removal_errors[0];
+  EXPECT_TRUE(ending.removal_errors[0].starts_with("/proc/self/status: "))
+      << ending.removal_errors[0];
 }
 
 }  // namespace

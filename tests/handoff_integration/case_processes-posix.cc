@@ -92,8 +92,7 @@ std::vector<LeftoverProcess> end_case_processes() {
   using Clock = std::chrono::steady_clock;
   std::vector<LeftoverProcess> leftovers;
   const auto deadline = Clock::now() + kReapLimit;
-  for (std::vector<Child> children = own_children(); !children.empty();
-       children = own_children()) {
+  for (std::vector<Child> children = own_children(); !children.empty(); children = own_children()) {
     for (const Child& child : children) {
       // A zombie has already ended; it only needs reaping.
       if (child.state == 'Z') continue;

@@ -77,9 +77,10 @@ CaseRecord::Ending CaseRecord::finish(bool failed) {
   if (failed && !runs_.empty()) {
     ending.notes += "tool runs of this case (paste a line into a POSIX shell to repeat the run):\n";
     for (std::size_t i = 0; i < runs_.size(); ++i) {
-      ending.notes += "  " + repro_line(runs_[i].request, static_cast<int>(i + 1), runs_[i].ended,
-                                        runs_[i].duration) +
-                      "\n";
+      ending.notes +=
+          "  " +
+          repro_line(runs_[i].request, static_cast<int>(i + 1), runs_[i].ended, runs_[i].duration) +
+          "\n";
     }
   }
   return ending;

@@ -44,7 +44,8 @@ void handoff_child_env_bypasses_duplicate_guard() {
                                       "failed to run control kelo poll");
   const std::string control_stderr = lossy_text(control.stderr_bytes);
   if (!contains(control_stderr, "DUPLICATE:")) {
-    FAIL() << "control run must emit DUPLICATE (validates guard works); got: " << shown_stream(control_stderr);
+    FAIL() << "control run must emit DUPLICATE (validates guard works); got: "
+           << shown_stream(control_stderr);
   }
   ASSERT_EQ(control.exit_code, 1) << "control run must exit 1 on DUPLICATE";
 
@@ -56,7 +57,8 @@ void handoff_child_env_bypasses_duplicate_guard() {
                   "failed to run fix kelo poll");
   const std::string fix_stderr = lossy_text(fix.stderr_bytes);
   if (contains(fix_stderr, "DUPLICATE:")) {
-    FAIL() << "with KELO_HANDOFF_CHILD=1, DUPLICATE must NOT appear; got: " << shown_stream(fix_stderr);
+    FAIL() << "with KELO_HANDOFF_CHILD=1, DUPLICATE must NOT appear; got: "
+           << shown_stream(fix_stderr);
   }
   ASSERT_NE(fix.exit_code, 1) << "with bypass, exit must not be 1 (DUPLICATE); got code="
                               << fix.exit_code << " stderr=" << shown_stream(fix_stderr);
@@ -81,7 +83,8 @@ void handoff_child_defers_via_sentinel_exit_code() {
 
   ASSERT_EQ(run.exit_code, kHandoffDeferExitCode)
       << "Fix D: handoff-child must exit with HANDOFF_DEFER_EXIT_CODE (42), got code="
-      << run.exit_code << " stderr=" << shown_stream(stderr_text) << " stdout=" << shown_stream(stdout_text);
+      << run.exit_code << " stderr=" << shown_stream(stderr_text)
+      << " stdout=" << shown_stream(stdout_text);
   const std::string bubble = "HANDOFF_BUBBLE:" + std::string(kId);
   if (!contains(stderr_text, bubble)) {
     FAIL() << "Fix D: stderr must contain '" << bubble << "'; got: " << shown_stream(stderr_text);

@@ -53,7 +53,8 @@ void nested_psyche_layout() {
            << "; stderr=" << shown_stream(stderr_text);
   }
   if (path_exists(flat_psyche_perch(home.path(), kId) / "info.json")) {
-    FAIL() << "legacy flat psyche path must NOT exist for a fresh start; stderr=" << shown_stream(stderr_text);
+    FAIL() << "legacy flat psyche path must NOT exist for a fresh start; stderr="
+           << shown_stream(stderr_text);
   }
   stop_live_agent(home.path(), kId);
 }

@@ -47,7 +47,8 @@ void trampoline_forwards_to_new_binary() {
   const std::filesystem::path b_name = fixture.binary_b.filename();
   if (b_dir.empty() || b_name.empty()) fail_missing_value();
   if (!contains(stderr_text, path_text(b_name)) && !contains(stderr_text, path_text(b_dir))) {
-    FAIL() << "HANDOFF marker should reference binary_b's path; got stderr='" << shown_stream(stderr_text) << "'";
+    FAIL() << "HANDOFF marker should reference binary_b's path; got stderr='"
+           << shown_stream(stderr_text) << "'";
   }
   if (contains(stderr_text, "trampoline exec failed")) {
     FAIL() << "trampoline should succeed, stderr: " << shown_stream(stderr_text);
@@ -73,11 +74,12 @@ void trampoline_guard_breaks_infinite_loop() {
 
   ASSERT_EQ(run.exit_code, 0);
   if (!contains(combined, "Dovadiz kelo messaging")) {
-    FAIL() << "expected help banner, got stdout='" << shown_stream(stdout_text) << "' stderr='" << shown_stream(stderr_text)
-           << "'";
+    FAIL() << "expected help banner, got stdout='" << shown_stream(stdout_text) << "' stderr='"
+           << shown_stream(stderr_text) << "'";
   }
   if (contains(stderr_text, "HANDOFF: trampoline ->")) {
-    FAIL() << "HANDOFF marker must not appear when guard is set, got stderr: " << shown_stream(stderr_text);
+    FAIL() << "HANDOFF marker must not appear when guard is set, got stderr: "
+           << shown_stream(stderr_text);
   }
   if (contains(stderr_text, "trampoline")) {
     FAIL() << "trampoline should be guarded, got stderr: " << shown_stream(stderr_text);

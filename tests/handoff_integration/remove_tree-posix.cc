@@ -47,7 +47,8 @@ class Remover {
  private:
   void note(const std::filesystem::path& path, int error) {
     if (!first_error.empty()) return;
-    first_error = path_text(path) + ": " + std::error_code(error, std::generic_category()).message();
+    first_error =
+        path_text(path) + ": " + std::error_code(error, std::generic_category()).message();
   }
 
   void empty_directory(int parent_fd, const char* name, mode_t mode,
@@ -58,8 +59,7 @@ class Remover {
         ::fchmodat(parent_fd, name, (mode & 07777) | kOwnerAll, AT_SYMLINK_NOFOLLOW) != 0) {
       note(shown, errno);
     }
-    const int fd =
-        ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       if (errno != ENOENT) note(shown, errno);
       return;
@@ -89,7 +89,8 @@ std::string remove_tree(const std::filesystem::path& root) {
   Remover remover;
   remover.remove_entry(AT_FDCWD, root.c_str(), root);
   struct stat st {};
-  if (remover.first_error.empty() && ::fstatat(AT_FDCWD, root.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (remover.first_error.empty() &&
+      ::fstatat(AT_FDCWD, root.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     remover.first_error = path_text(root) + ": still there after removal";
   }
   return remover.first_error;

@@ -36,20 +36,17 @@ class Handle {
   HANDLE h_;
 };
 
-bool is_gone(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
+bool is_gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 class Remover {
  public:
   std::string first_error;
 
   void remove_entry(const std::filesystem::path& path) {
-    Handle handle(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES |
-                                                  FILE_LIST_DIRECTORY,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    Handle handle(::CreateFileW(
+        path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | FILE_LIST_DIRECTORY,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.valid()) {
       if (const DWORD error = ::GetLastError(); !is_gone(error)) note(path, error);
       return;
@@ -112,7 +109,8 @@ class Remover {
 std::string remove_tree(const std::filesystem::path& root) {
   Remover remover;
   remover.remove_entry(root);
-  if (remover.first_error.empty() && ::GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  if (remover.first_error.empty() &&
+      ::GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES) {
     remover.first_error = path_text(root) + ": still there after removal";
   }
   return remover.first_error;

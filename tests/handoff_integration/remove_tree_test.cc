@@ -81,8 +81,8 @@ const struct {
      [](const fs::path& tree, const fs::path& outside) {
        fs::create_directory_symlink(outside, tree);
      }},
-    {"a dangling link", [](const fs::path& tree,
-                           const fs::path&) {
+    {"a dangling link",
+     [](const fs::path& tree, const fs::path&) {
        fs::create_directories(tree);
        fs::create_symlink(tree / "nowhere", tree / "dangling");
      }},
@@ -168,8 +168,8 @@ TEST(RemoveTreeTest, RepairsPermissionsNeverFollowsLinksCopesWithAGoneTree) {
 TEST(RemoveTreeTest, SameAsAnUnprivilegedUser) {
   const TempDir base = TempDir::create();
   bool skipped = false;
-  const std::string problems =
-      as_unprivileged(base.path(), [&] { return remove_every_layout(base.path()); }, skipped);
+  const std::string problems = as_unprivileged(
+      base.path(), [&] { return remove_every_layout(base.path()); }, skipped);
   if (skipped) GTEST_SKIP() << "running as root and there is no user 'nobody' to drop to";
   EXPECT_EQ(problems, "");
 }
@@ -191,9 +191,7 @@ TEST(RemoveTreeTest, NamesWhatItCannotRemove) {
   }
   bool skipped = false;
   const std::string text = as_unprivileged(
-      base.path(),
-      [&] { return remove_tree(tree); },
-      skipped);
+      base.path(), [&] { return remove_tree(tree); }, skipped);
   if (skipped) GTEST_SKIP() << "there is no user 'nobody' to drop to";
   EXPECT_EQ(text, (foreign / "file").string() + ": Permission denied");
   EXPECT_TRUE(fs::exists(foreign / "file"));

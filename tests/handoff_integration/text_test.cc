@@ -93,7 +93,8 @@ TEST(TextTest, ShownStreamIsWholeUpToTheLimitThenHeadAndTail) {
     ASSERT_NE(marker_at, std::string::npos);
     const std::size_t marker_end = shown.find(" bytes not shown ...]\n", marker_at);
     ASSERT_NE(marker_end, std::string::npos);
-    const std::size_t not_shown = std::stoul(shown.substr(marker_at + 6, marker_end - marker_at - 6));
+    const std::size_t not_shown =
+        std::stoul(shown.substr(marker_at + 6, marker_end - marker_at - 6));
     const std::string head = shown.substr(0, marker_at);
     const std::string tail = shown.substr(marker_end + 22);
     EXPECT_LE(head.size(), kHalf);

@@ -52,8 +52,8 @@ OutsideFolder::OutsideFolder(fs::path path) : path_(std::move(path)) {
   write(path_ / "sub" / "keep.txt", "outside, kept\n");
   // Read-only parts: a removal that followed a link and repaired what it
   // found would change these.
-  fs::permissions(path_ / "sub" / "keep.txt", fs::perms::owner_read | fs::perms::group_read |
-                                                  fs::perms::others_read);
+  fs::permissions(path_ / "sub" / "keep.txt",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(path_ / "sub", fs::perms::owner_read | fs::perms::owner_exec |
                                      fs::perms::group_read | fs::perms::group_exec |
                                      fs::perms::others_read | fs::perms::others_exec);

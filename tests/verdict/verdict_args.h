@@ -18,11 +18,11 @@ struct Options {
   int jobs = 4;
   std::string report;
   // Hostile-tool checks (hostile_checks.h), all off by default.
-  bool outside = false;           // --outside: a folder for the tool to link to, unchanged after
-  bool clean = false;             // --clean: nothing left in the temporary folder or running,
-                                  // every failure through a listed check
-  std::size_t output_bound = 0;   // --output-bound BYTES: the suite's whole output; 0: none
-  std::string drop_to;            // --drop-to USER: run the suite as USER when root
+  bool outside = false;             // --outside: a folder for the tool to link to, unchanged after
+  bool clean = false;               // --clean: nothing left in the temporary folder or running,
+                                    // every failure through a listed check
+  std::size_t output_bound = 0;     // --output-bound BYTES: the suite's whole output; 0: none
+  std::string drop_to;              // --drop-to USER: run the suite as USER when root
   std::string reports;              // summary: folder of reports
   std::vector<std::string> labels;  // summary: the runs that must be there
 };
