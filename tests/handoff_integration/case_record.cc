@@ -1,5 +1,6 @@
 #include "case_record.h"
 
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <utility>
@@ -57,9 +58,15 @@ CaseRecord::Ending CaseRecord::finish(bool failed) {
   Ending ending;
   if (finished_) return ending;
   finished_ = true;
-  for (const LeftoverProcess& process : end_case_processes()) {
-    ending.notes += "still running at the end of the case, killed: pid " +
-                    std::to_string(process.pid) + ": " + process.command_line + "\n";
+  // Each step on its own: one that throws must not keep the next from
+  // running, or the case would leave processes or sandboxes without a word.
+  try {
+    for (const LeftoverProcess& process : end_case_processes()) {
+      ending.notes += "still running at the end of the case, killed: pid " +
+                      std::to_string(process.pid) + ": " + process.command_line + "\n";
+    }
+  } catch (const std::exception& e) {
+    ending.notes += std::string("cannot end the case's processes: ") + e.what() + "\n";
   }
   if (failed && keep_failed_sandboxes() && !dirs_.empty()) {
     for (const std::filesystem::path& dir : dirs_) {
@@ -68,8 +75,12 @@ CaseRecord::Ending CaseRecord::finish(bool failed) {
     write_run_outputs(ending);
   } else {
     for (const std::filesystem::path& dir : dirs_) {
-      if (std::string error = remove_tree(dir); !error.empty()) {
-        ending.removal_errors.push_back(std::move(error));
+      try {
+        if (std::string error = remove_tree(dir); !error.empty()) {
+          ending.removal_errors.push_back(std::move(error));
+        }
+      } catch (const std::exception& e) {
+        ending.removal_errors.push_back(path_text(dir) + ": " + e.what());
       }
     }
   }
