@@ -10,6 +10,7 @@
 #endif
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -35,6 +36,9 @@ class Handle {
  private:
   HANDLE h_;
 };
+
+// Room for one batch of directory entries.
+constexpr DWORD kListBytes = 64 * 1024;
 
 bool is_gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
@@ -68,7 +72,7 @@ class Remover {
     }
     const bool is_link = (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     const bool is_dir = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (is_dir && !is_link) empty_directory(path);
+    if (is_dir && !is_link) empty_directory(handle.get(), path);
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
     if (!::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition,
@@ -84,22 +88,26 @@ class Remover {
                   std::error_code(static_cast<int>(error), std::system_category()).message();
   }
 
-  void empty_directory(const std::filesystem::path& dir) {
-    // Names first, removal after: the listing is not changed while it is read.
+  // Lists the directory through its own handle: a second open by path (as
+  // FindFirstFile makes) would have to share the DELETE access this handle
+  // holds, and is refused where it does not.
+  void empty_directory(HANDLE handle, const std::filesystem::path& dir) {
     std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found{};
-    const std::wstring pattern = (dir / L"*").native();
-    HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                       FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) {
-      if (const DWORD error = ::GetLastError(); error != ERROR_FILE_NOT_FOUND) note(dir, error);
-      return;
+    auto buffer = std::make_unique<LONGLONG[]>(kListBytes / sizeof(LONGLONG));
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    while (::GetFileInformationByHandleEx(handle, kind, buffer.get(), kListBytes)) {
+      kind = FileIdBothDirectoryInfo;
+      auto* bytes = reinterpret_cast<unsigned char*>(buffer.get());
+      for (;;) {
+        const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes);
+        const std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+        if (name != L"." && name != L"..") names.push_back(name);
+        if (info->NextEntryOffset == 0) break;
+        bytes += info->NextEntryOffset;
+      }
     }
-    do {
-      const std::wstring name = found.cFileName;
-      if (name != L"." && name != L"..") names.push_back(name);
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES) note(dir, error);
+    // Names first, removal after: the listing is not changed while it is read.
     for (const std::wstring& name : names) remove_entry(dir / name);
   }
 };
