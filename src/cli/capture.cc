@@ -10,8 +10,6 @@
 namespace cli {
 namespace {
 
-bool option_like(const std::string& word) { return word.size() > 1 && word.front() == '-'; }
-
 ParseError invalid_utf8(const CLI::Option& opt, const CLI::App& app) {
   return ParseError{ParseErrorKind::kInvalidValue,
                     with_usage(opt.get_name() + ": value is not valid UTF-8", app)};
@@ -24,7 +22,8 @@ std::optional<std::string> given_or_default(const ArgDecl& arg, const CLI::Optio
   return std::nullopt;
 }
 
-std::optional<ParseError> capture_values(const BuiltCommand& command, MatchResult& match) {
+std::optional<ParseError> capture_values(const BuiltCommand& command, MatchResult& match,
+                                         std::vector<std::string>& list_values) {
   const CLI::App& app = *command.app;
   for (std::size_t i = 0; i < command.decl->args.size(); ++i) {
     const ArgDecl& arg = command.decl->args[i];
@@ -35,21 +34,10 @@ std::optional<ParseError> capture_values(const BuiltCommand& command, MatchResul
       continue;
     }
     if (arg.type == ArgType::kTextList) {
-      std::vector<std::string> values;
-      if (arg.trailing) {
-        std::string undeclared;
-        values = trailing_values(app.remaining(), &undeclared);
-        if (!undeclared.empty()) {
-          return ParseError{ParseErrorKind::kUndeclaredArgument,
-                            with_usage(CLI::ExtrasError(app.get_name(), {undeclared}).what(), app)};
-        }
-      } else {
-        values = opt.results();
-      }
-      for (const std::string& value : values) {
+      for (const std::string& value : list_values) {
         if (!is_valid_utf8(value)) return invalid_utf8(opt, app);
       }
-      if (!values.empty()) match.set(std::move(id), std::move(values));
+      if (!list_values.empty()) match.set(std::move(id), std::move(list_values));
       continue;
     }
     std::optional<std::string> word = given_or_default(arg, opt);
@@ -91,27 +79,8 @@ std::optional<ParseError> capture_values(const BuiltCommand& command, MatchResul
 
 }  // namespace
 
-std::vector<std::string> trailing_values(const std::vector<std::string>& unparsed,
-                                         std::string* undeclared) {
-  std::vector<std::string> values;
-  bool escaped = false;
-  for (const std::string& word : unparsed) {
-    if (values.empty() && !escaped) {
-      if (word == "--") {
-        escaped = true;
-        continue;
-      }
-      if (option_like(word)) {
-        *undeclared = word;
-        return {};
-      }
-    }
-    values.push_back(word);
-  }
-  return values;
-}
-
-std::variant<MatchResult, ParseError> capture_match(const CommandTree& tree) {
+std::variant<MatchResult, ParseError> capture_match(const CommandTree& tree,
+                                                    std::vector<std::string> list_values) {
   MatchResult root;
   MatchResult* level = &root;
   const BuiltCommand* built = &tree.root;
@@ -123,7 +92,8 @@ std::variant<MatchResult, ParseError> capture_match(const CommandTree& tree) {
     }
     if (child == nullptr) break;  // the built-in `help` has no record; the caller handles it
     MatchResult below;
-    if (std::optional<ParseError> error = capture_values(*child, below)) return std::move(*error);
+    if (std::optional<ParseError> error = capture_values(*child, below, list_values))
+      return std::move(*error);
     level->set_subcommand(child->app->get_name(), std::move(below));
     level = level->subcommand.get();
     built = child;

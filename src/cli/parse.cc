@@ -13,32 +13,17 @@
 #include "cli/fill.h"
 #include "cli/grammar.h"
 #include "cli/parse_internal.h"
+#include "cli/read.h"
 #include "cli/tree.h"
 
 namespace cli {
 namespace {
 
-bool option_like(std::string_view word) { return word.size() > 1 && word.front() == '-'; }
-
-// Whether some word could be read as the top level's version flag: words
-// handed back to the top level ("++", or "--" with no positional left) can
-// reach it even after a subcommand. Errs on the side of yes.
-bool may_name_version_flag(const std::vector<std::string>& words) {
-  for (std::size_t i = 1; i < words.size(); ++i) {
-    const std::string_view word = words[i];
-    if (word.starts_with("--version")) return true;
-    if (option_like(word) && word[1] != '-' && word.find('V') != std::string_view::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// What the words can reach: with a path, its nodes and the levels below
-// them; the whole tree otherwise, or when asked for.
-CommandTree build(const std::vector<std::string>& words, std::span<const int> path, TreeMode mode) {
-  if (mode == TreeMode::kWhole || path.empty()) return build_command_tree({});
-  return build_command_tree(path, may_name_version_flag(words));
+// What the words reach: with a path, its nodes and the levels below them;
+// the whole tree otherwise, or when asked for.
+CommandTree build(const Reading& reading, TreeMode mode) {
+  if (mode == TreeMode::kWhole || reading.path.empty()) return build_command_tree({});
+  return build_command_tree(reading.path, reading.version_flag);
 }
 
 // The built node that `path` names; the root for an empty path.
@@ -65,34 +50,28 @@ ParseErrorKind kind_of(const CLI::ParseError& error) {
   if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr ||
       dynamic_cast<const CLI::ConversionError*>(&error) != nullptr ||
       dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-    return ParseErrorKind::kInvalidValue;  // includes an option left without its value
+    return ParseErrorKind::kInvalidValue;  // includes an option given twice
   }
   return ParseErrorKind::kUndeclaredArgument;  // ExtrasError and anything unforeseen
 }
 
 ParseError classify(const CLI::ParseError& error, const CommandTree& tree) {
-  ParseErrorKind kind = kind_of(error);
-  std::string message = error.what();
-  if (kind == ParseErrorKind::kMissingRequiredArgument) {
-    // The parser checks requirements before leftovers, but a stray word is
-    // the more useful report: `live --all` names --all, not the missing
-    // subcommand.
-    for (const CLI::App* app = tree.app.get(); app != nullptr;) {
-      if (!app->get_prefix_command() && app->remaining_size() > 0) {
-        kind = ParseErrorKind::kUndeclaredArgument;
-        message = CLI::ExtrasError(app->get_name(), app->remaining()).what();
-        break;
-      }
-      const std::vector<CLI::App*> selected = app->get_subcommands();
-      app = selected.empty() ? nullptr : selected.front();
-    }
-  }
-  return ParseError{kind, with_usage(message, deepest_selected(*tree.app))};
+  return ParseError{kind_of(error), with_usage(error.what(), deepest_selected(*tree.app))};
+}
+
+// Words the command does not take. They are reported ahead of the parser's
+// own checks, since each such word shifts what the words after it mean; only
+// a help or version request goes before them.
+ParseError undeclared(const std::vector<std::string>& words, const CommandTree& tree) {
+  // The parser's message lists the words last first.
+  const std::vector<std::string> last_first(words.rbegin(), words.rend());
+  return ParseError{ParseErrorKind::kUndeclaredArgument,
+                    with_usage(CLI::ExtrasError(last_first).what(), deepest_selected(*tree.app))};
 }
 
 ParseError unrecognised(std::string_view word, const CLI::App& level) {
   return ParseError{ParseErrorKind::kUnrecognisedSubcommand,
-                    with_usage("unrecognized subcommand '" + std::string(word) + "'", level)};
+                    with_usage(unrecognised_subcommand_message(word), level)};
 }
 
 // The built-in `help` of a level: that level's help, or with a name after
@@ -119,19 +98,25 @@ std::optional<ParseOutcome> help_request(const CommandTree& tree) {
   return std::nullopt;
 }
 
-ParseOutcome match_and_fill(const std::vector<std::string>& words, const CommandTree& tree) {
+ParseOutcome match_and_fill(Reading& reading, const CommandTree& tree) {
   try {
-    tree.app->parse(std::vector<std::string>(words.rbegin(), words.rend() - 1));
+    tree.app->parse(reading.parser_words);
   } catch (const CLI::CallForHelp&) {
     return HelpOutcome{help_text(deepest_selected(*tree.app))};
   } catch (const CLI::CallForVersion&) {
     return VersionOutcome{std::string(kVersion)};
   } catch (const CLI::ParseError& error) {
+    // The parser checks values before it looks at its help flags; a user
+    // who asks for help gets it, whatever the values.
+    if (reading.help_flag) return HelpOutcome{help_text(deepest_selected(*tree.app))};
+    if (!reading.undeclared.empty()) return undeclared(reading.undeclared, tree);
     return classify(error, tree);
   }
+  if (!reading.undeclared.empty()) return undeclared(reading.undeclared, tree);
   if (std::optional<ParseOutcome> help = help_request(tree)) return std::move(*help);
 
-  std::variant<MatchResult, ParseError> captured = capture_match(tree);
+  std::variant<MatchResult, ParseError> captured =
+      capture_match(tree, std::move(reading.list_values));
   if (ParseError* error = std::get_if<ParseError>(&captured)) return std::move(*error);
   Filled<Cli> filled = fill_cli(std::get<MatchResult>(captured));
   if (FillError* error = std::get_if<FillError>(&filled)) {
@@ -145,32 +130,19 @@ ParseOutcome match_and_fill(const std::vector<std::string>& words, const Command
 }  // namespace
 
 ParseOutcome parse_command_line(const std::vector<std::string>& words, TreeMode mode) {
-  // Walk the words that name subcommands, as far as the declarations go,
-  // to learn which nodes the parse can reach.
-  std::vector<int> path;
-  std::span<const SubcommandDecl> level = top_level_commands();
-  for (std::size_t i = 1;; ++i) {
-    if (i >= words.size()) {
-      // Nothing after the program name, or after a node that needs a
-      // subcommand: its help is the answer.
-      const CommandTree tree = build(words, path, mode);
-      return ParseError{ParseErrorKind::kHelpShown, help_text(*node_at(tree, path).app)};
-    }
-    const std::string& word = words[i];
-    const int index = find_subcommand(level, word, /*with_alias=*/true);
-    if (index < 0) {
-      // `help` and options are the parser's to judge, on this level built
-      // whole; any other word names no subcommand here.
-      if (word == "help" || option_like(word)) break;
-      const CommandTree tree = build(words, path, mode);
-      return unrecognised(word, *node_at(tree, path).app);
-    }
-    path.push_back(index);
-    level = level[static_cast<std::size_t>(index)].subcommands;
-    if (level.empty()) break;
+  Reading reading = read_words(words);
+  const CommandTree tree = build(reading, mode);
+  const BuiltCommand& reached = node_at(tree, reading.path);
+  if (reading.error) {
+    const CLI::App& level = reading.help_chosen ? *reached.help : *reached.app;
+    return ParseError{reading.error->kind, with_usage(reading.error->message, level)};
   }
-  const CommandTree tree = build(words, path, mode);
-  return match_and_fill(words, tree);
+  if (reading.nothing_after_node) {
+    // Nothing after the program name, or after a node that needs a
+    // subcommand: its help is the answer.
+    return ParseError{ParseErrorKind::kHelpShown, help_text(*reached.app)};
+  }
+  return match_and_fill(reading, tree);
 }
 
 ParseOutcome parse_command_line(const std::vector<std::string>& words) {

@@ -8,15 +8,6 @@ namespace {
 
 using enum ParseErrorKind;
 
-ParseCase Rec(std::vector<std::string> args, std::string rendering) {
-  return {std::move(args), Expect::kRecord, std::move(rendering)};
-}
-ParseCase Err(std::vector<std::string> args, ParseErrorKind kind, std::string contains) {
-  return {std::move(args), Expect::kError, std::move(contains), kind};
-}
-ParseCase Help(std::vector<std::string> args, std::string contains) {
-  return {std::move(args), Expect::kHelp, std::move(contains)};
-}
 ParseCase Version(std::vector<std::string> args) {
   return {std::move(args), Expect::kVersion, std::string(kVersion)};
 }
@@ -173,7 +164,8 @@ std::vector<ParseCase> make_cases() {
       Rec({"_psyche-wrapper", "quiro", "480", "4294967295", "s"},
           R"(Some(PsycheWrapper { self_id: "quiro", period: 480, gen: 4294967295, )"
           R"(session_name: "s", pulse_psyche: "0" }))"),
-      Err({"_psyche-wrapper", "quiro", "-480", "30", "s"}, kInvalidValue, "-480"),
+      // A word such as -480 is an option, never a value (see the reading rows).
+      Err({"_psyche-wrapper", "quiro", "-480", "30", "s"}, kUndeclaredArgument, "-480"),
       Err({"_psyche-wrapper", "quiro", "480", "30", "s", "1", "extra"}, kUndeclaredArgument,
           "extra"),
       Rec({"_spine-wrapper", "a", "b"}, R"(Some(SpineWrapper { spine_id: "a", touch_id: "b" }))"),
@@ -209,7 +201,9 @@ std::vector<ParseCase> make_cases() {
       Rec({"live", "start", "quiro", "--period", "+30"}, StartPeriod("Some(30)")),
       Rec({"live", "start", "quiro", "--period", "18446744073709551615"},
           StartPeriod("Some(18446744073709551615)")),
-      Err({"live", "start", "quiro", "--period", "-30"}, kInvalidValue, "-30"),
+      Err({"live", "start", "quiro", "--period", "-30"}, kInvalidValue,
+          "--period: 1 required PERIOD missing"),
+      Err({"live", "start", "quiro", "--period=-30"}, kInvalidValue, "'-30' is not a decimal"),
       Err({"live", "start", "quiro", "--period", "3x"}, kInvalidValue, "3x"),
       Err({"live", "start", "quiro", "--period", "18446744073709551616"}, kInvalidValue,
           "18446744073709551616"),
@@ -230,7 +224,8 @@ std::vector<ParseCase> make_cases() {
       Rec({"live", "pulse-wait", "0"}, PulseWait("0")),
       Rec({"live", "pulse-wait", "+30"}, PulseWait("30")),
       Rec({"live", "pulse-wait", "010"}, PulseWait("10")),
-      Err({"live", "pulse-wait", "-1"}, kInvalidValue, "-1"),
+      Err({"live", "pulse-wait", "-1"}, kUndeclaredArgument, "-1"),
+      Err({"live", "pulse-wait", "--", "-1"}, kInvalidValue, "'-1' is not a decimal"),
       Err({"live", "pulse-wait", ""}, kInvalidValue, "SECONDS"),
       Err({"live", "pulse-wait", " 1"}, kInvalidValue, "SECONDS"),
       Err({"live", "pulse-wait", "+"}, kInvalidValue, "SECONDS"),
@@ -277,7 +272,11 @@ std::vector<ParseCase> make_cases() {
 }  // namespace
 
 std::span<const ParseCase> parse_cases() {
-  static const std::vector<ParseCase> kCases = make_cases();
+  static const std::vector<ParseCase> kCases = [] {
+    std::vector<ParseCase> cases = make_cases();
+    for (ParseCase& row : reading_rule_cases()) cases.push_back(std::move(row));
+    return cases;
+  }();
   return kCases;
 }
 

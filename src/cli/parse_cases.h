@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli.h"
@@ -22,6 +23,21 @@ struct ParseCase {
 };
 
 std::span<const ParseCase> parse_cases();
+
+// The rows for the reading rules (parse_cases_reading.cc); parse_cases()
+// holds them too.
+std::vector<ParseCase> reading_rule_cases();
+
+// Row builders.
+inline ParseCase Rec(std::vector<std::string> args, std::string rendering) {
+  return {std::move(args), Expect::kRecord, std::move(rendering)};
+}
+inline ParseCase Err(std::vector<std::string> args, ParseErrorKind kind, std::string contains) {
+  return {std::move(args), Expect::kError, std::move(contains), kind};
+}
+inline ParseCase Help(std::vector<std::string> args, std::string contains) {
+  return {std::move(args), Expect::kHelp, std::move(contains)};
+}
 
 // "kelo" followed by `args`.
 std::vector<std::string> argv_of(const std::vector<std::string>& args);

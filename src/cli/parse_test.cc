@@ -13,38 +13,41 @@ namespace {
 
 using testing::Expect;
 
-TEST(ParseCommandLine, EveryCaseGivesItsOutcome) {
-  for (const testing::ParseCase& row : testing::parse_cases()) {
-    SCOPED_TRACE(testing::describe(row.args));
-    const ParseOutcome outcome = parse_command_line(testing::argv_of(row.args));
-    switch (row.expect) {
-      case Expect::kRecord: {
-        const Cli* cli = std::get_if<Cli>(&outcome);
-        ASSERT_NE(cli, nullptr) << testing::describe(outcome);
-        EXPECT_EQ(render(*cli), row.detail);
-        break;
-      }
-      case Expect::kError: {
-        const ParseError* error = std::get_if<ParseError>(&outcome);
-        ASSERT_NE(error, nullptr) << testing::describe(outcome);
-        EXPECT_EQ(kind_name(error->kind), kind_name(row.kind)) << error->message;
-        EXPECT_NE(error->message.find(row.detail), std::string::npos) << error->message;
-        break;
-      }
-      case Expect::kHelp: {
-        const HelpOutcome* help = std::get_if<HelpOutcome>(&outcome);
-        ASSERT_NE(help, nullptr) << testing::describe(outcome);
-        EXPECT_NE(help->text.find(row.detail), std::string::npos) << help->text;
-        break;
-      }
-      case Expect::kVersion: {
-        const VersionOutcome* version = std::get_if<VersionOutcome>(&outcome);
-        ASSERT_NE(version, nullptr) << testing::describe(outcome);
-        EXPECT_EQ(version->text, "1.11.24");
-        break;
-      }
+// One row; an ASSERT here ends only this row, so every failing row shows.
+void expect_outcome(const testing::ParseCase& row) {
+  SCOPED_TRACE(testing::describe(row.args));
+  const ParseOutcome outcome = parse_command_line(testing::argv_of(row.args));
+  switch (row.expect) {
+    case Expect::kRecord: {
+      const Cli* cli = std::get_if<Cli>(&outcome);
+      ASSERT_NE(cli, nullptr) << testing::describe(outcome);
+      EXPECT_EQ(render(*cli), row.detail);
+      break;
+    }
+    case Expect::kError: {
+      const ParseError* error = std::get_if<ParseError>(&outcome);
+      ASSERT_NE(error, nullptr) << testing::describe(outcome);
+      EXPECT_EQ(kind_name(error->kind), kind_name(row.kind)) << error->message;
+      EXPECT_NE(error->message.find(row.detail), std::string::npos) << error->message;
+      break;
+    }
+    case Expect::kHelp: {
+      const HelpOutcome* help = std::get_if<HelpOutcome>(&outcome);
+      ASSERT_NE(help, nullptr) << testing::describe(outcome);
+      EXPECT_NE(help->text.find(row.detail), std::string::npos) << help->text;
+      break;
+    }
+    case Expect::kVersion: {
+      const VersionOutcome* version = std::get_if<VersionOutcome>(&outcome);
+      ASSERT_NE(version, nullptr) << testing::describe(outcome);
+      EXPECT_EQ(version->text, "1.11.24");
+      break;
     }
   }
+}
+
+TEST(ParseCommandLine, EveryCaseGivesItsOutcome) {
+  for (const testing::ParseCase& row : testing::parse_cases()) expect_outcome(row);
 }
 
 // A parser error tells the user how the command is used; the help shown

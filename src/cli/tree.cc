@@ -50,14 +50,6 @@ CLI::Validator decimal_check(std::uint64_t max) {
       "", "DECIMAL");
 }
 
-// The declared trailing list never takes a word through the parser itself:
-// the parser stops at the first word no other positional takes and hands it,
-// and everything after it, back unparsed (see capture.cc).
-CLI::Validator trailing_sentinel() {
-  return CLI::Validator([](std::string&) -> std::string { return "taken from the trailing words"; },
-                        "", "TRAILING");
-}
-
 std::string option_names(const ArgDecl& arg) {
   std::string names;
   if (arg.short_form != '\0') {
@@ -72,7 +64,6 @@ CLI::Option* add_argument(CLI::App& app, const ArgDecl& arg) {
   if (arg.type == ArgType::kFlag) {
     CLI::Option* flag = app.add_flag(option_names(arg));
     flag->description(std::string(arg.help));
-    flag->disable_flag_override();  // a flag takes no value, not even --flag=false
     return flag;
   }
   const bool positional = arg.form == ArgForm::kPositional;
@@ -90,10 +81,9 @@ CLI::Option* add_argument(CLI::App& app, const ArgDecl& arg) {
       opt->check(decimal_check(kU32Max));
       break;
     case ArgType::kTextList:
-      // At least one slot stays open, so a "--" after the fixed positionals
-      // is kept as a marker instead of ending the subcommand's words.
+      // Declared for help ("MESSAGE ..."); its words never reach the parser,
+      // the reading collects them (read.cc).
       opt->expected(1, -1);
-      if (arg.trailing) opt->check(trailing_sentinel());
       break;
     default:
       break;
@@ -120,23 +110,13 @@ BuiltCommand build_subcommand(CLI::App& parent, const SubcommandDecl& decl,
   if (!decl.listed) app.group("");
   if (!decl.alias.empty()) app.alias(std::string(decl.alias));
   built.options.reserve(decl.args.size());
-  bool trailing = false;
-  for (const ArgDecl& arg : decl.args) {
-    built.options.push_back(add_argument(app, arg));
-    trailing = trailing || arg.trailing;
-  }
+  for (const ArgDecl& arg : decl.args) built.options.push_back(add_argument(app, arg));
   for (std::size_t i = 0; i < decl.args.size(); ++i) {
     const std::string_view other = decl.args[i].conflicts_with;
     if (other.empty()) continue;
     for (std::size_t j = 0; j < decl.args.size(); ++j) {
       if (decl.args[j].id == other) built.options[i]->excludes(built.options[j]);
     }
-  }
-  if (trailing) {
-    // Words the positionals do not take, and all words after them, come
-    // back unparsed for the trailing list.
-    app.prefix_command();
-    app.validate_positionals();
   }
   if (!decl.subcommands.empty()) {
     app.require_subcommand(1, 1);

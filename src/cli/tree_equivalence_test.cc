@@ -33,12 +33,12 @@ TEST(TreeEquivalence, EveryParseCaseGivesTheWholeTreeOutcome) {
 // a level whose one subcommand is not yet chosen. So after each subcommand
 // (and after `live` and each of its subcommands) try every single word of a
 // pool of sibling names, options of other nodes, the top level's own flags
-// and plain values, and every pool word after each marker that hands the
-// remaining words back to the level above ("++" always; "--" once no
-// positional is left to fill).
+// and plain values, and every pool word after each marker that the parser,
+// left to itself, would take for handing the remaining words back to the
+// level above ("++" always; "--" once no positional is left to fill).
 TEST(TreeEquivalence, WordsAfterEverySubcommandGiveTheWholeTreeOutcome) {
-  static const char* const kPool[] = {"x",    "--all",  "--", "-m", "list",
-                                      "help", "--help", "-V", "++", "--period=1"};
+  static const char* const kPool[] = {"x",  "--all", "--", "-m", "list",       "help",  "--help",
+                                      "-V", "++",    "-5", "-",  "--period=1", "--all="};
   static const char* const kMarkers[] = {"--", "++"};
   std::vector<std::vector<std::string>> prefixes = {{}};
   for (const SubcommandDecl& decl : top_level_commands()) {
@@ -62,7 +62,7 @@ TEST(TreeEquivalence, WordsAfterEverySubcommandGiveTheWholeTreeOutcome) {
       ++compared;
     }
   }
-  EXPECT_EQ(compared, (1 + 31 + 15) * (1 + 10 + 20));
+  EXPECT_EQ(compared, (1 + 31 + 15) * (1 + 13 + 26));
 }
 
 }  // namespace
