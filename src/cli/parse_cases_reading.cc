@@ -117,6 +117,8 @@ std::vector<ParseCase> reading_rule_cases() {
           R"(Some(SyncPullAsync { agent: "-5", project: None }))"),
       Err({"poll", "a", "--session-id", "--once"}, kInvalidValue, "--session-id: 1 required"),
       Rec({"poll", "a", "--session-id", "-"}, PollA({.session_id = R"(Some("-"))"})),
+      Rec({"poll", "a", "--session-id", ""}, PollA({.session_id = R"(Some(""))"})),
+      Err({"poll", "a", "--session-id", "--", "x"}, kInvalidValue, "--session-id: 1 required"),
       Err({"poll", "a", "--timeout", "-5"}, kInvalidValue, "--timeout: 1 required TIMEOUT missing"),
       Err({"poll", "a", "--timeout=-5"}, kInvalidValue, "--timeout: '-5' is not a decimal"),
       Err({"poll", "a", "--pulse-interval", "-1.5"}, kInvalidValue, "--pulse-interval: 1 required"),

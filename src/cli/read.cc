@@ -181,13 +181,10 @@ class Reader {
                      CLI::ArgumentMismatch::TypedAtLeast(plain, 1, value_name(arg->id)).what()};
       return;
     }
-    if (value.empty()) {
-      // `--name=` would send the parser to the next word for a value.
-      plain_.push_back(std::move(plain));
-      plain_.emplace_back();
-    } else {
-      plain_.push_back(plain + "=" + value);
-    }
+    // The parser takes the word after an option's name as its value,
+    // whatever the word looks like; `--name=` would send it there too.
+    plain_.push_back(std::move(plain));
+    plain_.push_back(std::move(value));
   }
 
   const std::vector<std::string>& words_;

@@ -8,8 +8,9 @@
 // options, `-m=x` gives "=x", `--opt -x` takes "-x" as the value, and on
 // Windows `/opt` is an option. So the words are read here, once, and the
 // parser is handed the same command in a plain spelling that leaves it
-// nothing to guess: every option it knows as `--name`, `--name=value` or
-// `--name` followed by an empty word, every positional value after one `--`.
+// nothing to guess: every option it knows by its long name, an option's
+// value as the word after it (which the parser takes whatever it looks like),
+// every positional value after one `--`.
 // The parser then checks values, requirements and conflicts, answers help
 // and version, and supplies every text of help and error.
 #pragma once
