@@ -92,8 +92,9 @@ std::variant<MatchResult, ParseError> capture_match(const CommandTree& tree,
     }
     if (child == nullptr) break;  // the built-in `help` has no record; the caller handles it
     MatchResult below;
-    if (std::optional<ParseError> error = capture_values(*child, below, list_values))
+    if (std::optional<ParseError> error = capture_values(*child, below, list_values)) {
       return std::move(*error);
+    }
     level->set_subcommand(child->app->get_name(), std::move(below));
     level = level->subcommand.get();
     built = child;

@@ -98,13 +98,11 @@ class Reader {
     ++read_at_level_;
     if (in_list_) {
       out_.list_values.push_back(word);
-    } else if (positional_only_) {
-      take_value(word);
-    } else if (word == "--") {
+    } else if (!positional_only_ && word == "--") {
       positional_only_ = true;
-    } else if (option_like(word)) {
+    } else if (!positional_only_ && option_like(word)) {
       read_option(word);
-    } else if (level_.node()) {
+    } else if (!positional_only_ && level_.node()) {
       choose_subcommand(word);
     } else {
       take_value(word);
