@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kelo/test_util.h"
 
@@ -13,6 +14,8 @@ namespace kelo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kNoLinks;
+using testing::make_directory_link;
 using testing::TempDir;
 using testing::write_file;
 
@@ -42,11 +45,13 @@ class DecideHandoff : public ::testing::Test {
     write_file(temp_.path() / "install" / "kelo", "newer copy");
     fs::create_directories(temp_.path() / "empty");
     fs::create_directories(home() / ".claude" / "plugins");
-    fs::create_directory_symlink(temp_.path() / "bin", temp_.path() / "bin_link");
+    links_ = make_directory_link(temp_.path() / "bin", temp_.path() / "bin_link");
   }
   fs::path home() const { return temp_.path() / "home"; }
   fs::path self() const { return temp_.path() / "bin" / "kelo"; }
   const fs::path& root() const { return temp_.path(); }
+  void decide_rows(const std::vector<Row>& rows);
+  bool links_ = false;
 
  private:
   TempDir temp_;
@@ -62,13 +67,21 @@ TEST_F(DecideHandoff, Table) {
       {"install dir empty", Manifest::kInstallPath, "empty"},
       {"install dir does not exist", Manifest::kInstallPath, "nowhere"},
       {"install dir holds this very file", Manifest::kInstallPath, "bin"},
-      {"install dir links to this file's dir", Manifest::kInstallPath, "bin_link"},
       {"install dir holds another copy", Manifest::kInstallPath, "install", true, true},
       {"relative install path", Manifest::kRelativeInstallPath,
        fs::relative(root() / "install").string()},
       {"empty install path", Manifest::kRelativeInstallPath, ""},
       {"running executable unknown", Manifest::kInstallPath, "install", false},
   };
+  decide_rows({std::begin(rows), std::end(rows)});
+}
+
+TEST_F(DecideHandoff, InstallDirLinkingToThisFilesDirIsThisFile) {
+  if (!links_) GTEST_SKIP() << kNoLinks;
+  decide_rows({{"install dir links to this file's dir", Manifest::kInstallPath, "bin_link"}});
+}
+
+void DecideHandoff::decide_rows(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const fs::path manifest = manifest_path(home());

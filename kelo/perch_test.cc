@@ -12,6 +12,8 @@ namespace kelo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kNoLinks;
+using testing::make_directory_link;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -95,16 +97,23 @@ TEST(EnsurePerchLayout, CreatesWhatIsMissingAndKeepsTheRest) {
   EXPECT_EQ(read_file(fresh / "ready"), "");
 }
 
-TEST(ListPerches, TopLevelThenNestedSortedWithoutFollowingLinks) {
+TEST(ListPerches, TopLevelThenNestedSorted) {
   TempDir temp;
   const fs::path root = perch_root(temp.path());
   fs::create_directories(root / "b" / "nested" / "b-psyche");
   fs::create_directories(root / "a");
   write_file(root / "stray-file", "");
-  fs::create_directory_symlink(root / "a", root / "c-link");
   EXPECT_EQ(list_perches(temp.path()),
             (std::vector<fs::path>{root / "a", root / "b", root / "b" / "nested" / "b-psyche"}));
   EXPECT_TRUE(list_perches(temp.path() / "absent").empty());
+}
+
+TEST(ListPerches, LinksAreNotFollowed) {
+  TempDir temp;
+  const fs::path root = perch_root(temp.path());
+  fs::create_directories(root / "a");
+  if (!make_directory_link(root / "a", root / "c-link")) GTEST_SKIP() << kNoLinks;
+  EXPECT_EQ(list_perches(temp.path()), (std::vector<fs::path>{root / "a"}));
 }
 
 TEST(PendingMessages, CountsInboxFiles) {

@@ -52,4 +52,10 @@ bool exists_no_follow(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, error));
 }
 
+bool make_directory_link(const fs::path& target, const fs::path& link) {
+  std::error_code error;
+  fs::create_directory_symlink(target, link, error);
+  return !error && fs::is_symlink(fs::symlink_status(link, error));
+}
+
 }  // namespace kelo::testing

@@ -27,4 +27,11 @@ void write_file(const std::filesystem::path& path, std::string_view text);
 std::string read_file(const std::filesystem::path& path);
 bool exists_no_follow(const std::filesystem::path& path);
 
+// Makes `link` a link to the directory `target`; false when the system made
+// none. Tests of links skip with kNoLinks when this fails.
+bool make_directory_link(const std::filesystem::path& target, const std::filesystem::path& link);
+inline constexpr const char* kNoLinks =
+    "links cannot be made here (MinGW's library has no create_symlink, and Wine's "
+    "CreateSymbolicLinkW reports success without making a link)";
+
 }  // namespace kelo::testing

@@ -1,6 +1,8 @@
 #include "cli/capture.h"
 
+#include <filesystem>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,7 +51,16 @@ std::optional<ParseError> capture_values(const BuiltCommand& command, MatchResul
         match.set(std::move(id), std::move(*word));
         break;
       case ArgType::kOptionalPath:
-        match.set(std::move(id), std::filesystem::path(std::move(*word)));
+        // A POSIX path is bytes and is kept as given. A Windows path is
+        // UTF-16, made from the command line's UTF-8; a word that is not
+        // UTF-8 names no Windows path.
+        if constexpr (std::is_same_v<std::filesystem::path::value_type, char>) {
+          match.set(std::move(id), std::filesystem::path(std::move(*word)));
+        } else {
+          if (!is_valid_utf8(*word)) return invalid_utf8(opt, app);
+          const std::u8string utf8(word->begin(), word->end());
+          match.set(std::move(id), std::filesystem::path(utf8));
+        }
         break;
       case ArgType::kU64:
       case ArgType::kOptionalU64:

@@ -130,9 +130,21 @@ std::vector<ParseCase> make_cases() {
           R"(message: ["wake", "--", "-x"] }))"),
       Rec({"new-alarm", "--", "alpha", "5m"},
           R"(Some(NewAlarm { self_id: "alpha", time_spec: "5m", message_file: None, message: [] }))"),
+#ifdef _WIN32
+      // A Windows path is UTF-16: a word that is not UTF-8 names none.
+      Err({"new-alarm", "alpha", "5m", "--message-file", "b\xFF.txt"}, kInvalidValue,
+          "not valid UTF-8"),
+#else
+      // A POSIX path is bytes, kept as given.
       Rec({"new-alarm", "alpha", "5m", "--message-file", "b\xFF.txt"},
           R"(Some(NewAlarm { self_id: "alpha", time_spec: "5m", message_file: Some("b\xFF.txt"), )"
           R"(message: [] }))"),
+#endif
+      // Non-ASCII survives the trip into a path and back on every platform
+      // (through UTF-16 on Windows).
+      Rec({"new-alarm", "alpha", "5m", "--message-file", "b\xC3\xBF\xE2\x82\xAC.txt"},
+          "Some(NewAlarm { self_id: \"alpha\", time_spec: \"5m\", "
+          "message_file: Some(\"b\xC3\xBF\xE2\x82\xAC.txt\"), message: [] })"),
       Err({"new-alarm", "alpha", "5m", "--bogus", "wake"}, kUndeclaredArgument, "--bogus"),
       Err({"new-alarm", "--bogus", "alpha", "5m"}, kUndeclaredArgument, "--bogus"),
       Err({"new-alarm", "alpha"}, kMissingRequiredArgument, "TIME_SPEC"),

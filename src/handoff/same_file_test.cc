@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -42,7 +43,34 @@ class TempDir {
   fs::path path_;
 };
 
-void Touch(const fs::path& path) { std::ofstream(path) << "x"; }
+void Touch(const fs::path& path) { std::ofstream(path, std::ios::binary) << "x"; }
+
+// Whether the link was made and reads back as one: MinGW's library has no
+// create_symlink, and under Wine CreateSymbolicLinkW reports success without
+// making a link.
+bool MakeLink(const fs::path& target, const fs::path& link, bool directory) {
+  std::error_code error;
+  if (directory) {
+    fs::create_directory_symlink(target, link, error);
+  } else {
+    fs::create_symlink(target, link, error);
+  }
+  return !error && fs::is_symlink(fs::symlink_status(link, error));
+}
+
+struct Row {
+  const char* name;
+  fs::path a;
+  fs::path b;
+  bool same;
+};
+
+void ExpectRows(const std::vector<Row>& rows) {
+  for (const Row& c : rows) {
+    SCOPED_TRACE(testing::Message() << c.name << ": '" << c.a << "' vs '" << c.b << "'");
+    EXPECT_EQ(is_same_file(c.a, c.b), c.same);
+  }
+}
 
 class IsSameFile : public testing::Test {
  protected:
@@ -50,12 +78,13 @@ class IsSameFile : public testing::Test {
     fs::create_directories(root() / "dir" / "sub");
     Touch(root() / "dir" / "file");
     Touch(root() / "dir" / "other");
-    fs::create_symlink(root() / "dir" / "file", root() / "file_link");
-    fs::create_directory_symlink(root() / "dir", root() / "dir_link");
-    fs::create_symlink(root() / "missing", root() / "dangling");
     fs::create_hard_link(root() / "dir" / "file", root() / "hard");
+    links_ = MakeLink(root() / "dir" / "file", root() / "file_link", false) &&
+             MakeLink(root() / "dir", root() / "dir_link", true) &&
+             MakeLink(root() / "missing", root() / "dangling", false);
   }
   const fs::path& root() const { return temp_.path(); }
+  bool links_ = false;
 
  private:
   TempDir temp_;
@@ -63,22 +92,20 @@ class IsSameFile : public testing::Test {
 
 TEST_F(IsSameFile, Table) {
   const fs::path file = root() / "dir" / "file";
-  const struct {
-    const char* name;
-    fs::path a;
-    fs::path b;
-    bool same;
-  } cases[] = {
+  // Relative to the temporary folder: on Windows the build folder and the
+  // temporary folder may lie on different drives, where no relative path
+  // leads from one to the other.
+  const fs::path previous = fs::current_path();
+  fs::current_path(root());
+  const bool relative_same = is_same_file(fs::path("dir") / "file", file);
+  fs::current_path(previous);
+  EXPECT_TRUE(relative_same) << "relative and absolute";
+  ExpectRows({
       {"identical", file, file, true},
-      {"relative and absolute", fs::relative(file), file, true},
       {"through ..", root() / "dir" / "sub" / ".." / "file", file, true},
-      {"through a file link", root() / "file_link", file, true},
-      {"through a directory link", root() / "dir_link" / "file", file, true},
-      {"a directory and its link", root() / "dir_link", root() / "dir", true},
       {"existing and missing", file, root() / "dir" / "absent", false},
       {"missing and existing", root() / "dir" / "absent", file, false},
       {"two different files", file, root() / "dir" / "other", false},
-      {"dangling link and its missing target", root() / "dangling", root() / "missing", false},
       // Identity is the canonical path alone: a second hard link is a
       // different path to the system's path resolution.
       {"hard link", root() / "hard", file, false},
@@ -86,11 +113,41 @@ TEST_F(IsSameFile, Table) {
       {"missing, differ only by ..", root() / "nope" / ".." / "x", root() / "x", false},
       {"empty paths", fs::path(), fs::path(), true},
       {"empty and existing", fs::path(), file, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.name << ": '" << c.a << "' vs '" << c.b << "'");
-    EXPECT_EQ(is_same_file(c.a, c.b), c.same);
-  }
+  });
+}
+
+#ifdef _WIN32
+// The Windows rules: either separator and runs of them, drive letters in
+// either case, names in either case and the "\\?\" form all name one file,
+// the last two through the handle's final path.
+TEST_F(IsSameFile, WindowsForms) {
+  const fs::path file = root() / "dir" / "file";
+  std::wstring lower_drive = file.native();
+  lower_drive[0] = static_cast<wchar_t>(std::towlower(lower_drive[0]));
+  std::wstring upper_names = file.native();
+  for (wchar_t& c : upper_names) c = static_cast<wchar_t>(std::towupper(c));
+  ASSERT_EQ(file.native()[1], L':') << file;
+  ExpectRows({
+      {"forward slashes", fs::path(file.generic_wstring()), file, true},
+      {"runs of mixed separators", fs::path(root().native() + L"\\/dir//\\file"), file, true},
+      {"drive letter case", fs::path(lower_drive), file, true},
+      {"names in another case", fs::path(upper_names), file, true},
+      {"long form", fs::path(L"\\\\?\\" + file.native()), file, true},
+      {"long form of another file", fs::path(L"\\\\?\\" + (root() / "dir" / "other").native()),
+       file, false},
+  });
+}
+#endif
+
+TEST_F(IsSameFile, ThroughLinks) {
+  if (!links_) GTEST_SKIP() << "links cannot be made here";
+  const fs::path file = root() / "dir" / "file";
+  ExpectRows({
+      {"through a file link", root() / "file_link", file, true},
+      {"through a directory link", root() / "dir_link" / "file", file, true},
+      {"a directory and its link", root() / "dir_link", root() / "dir", true},
+      {"dangling link and its missing target", root() / "dangling", root() / "missing", false},
+  });
 }
 
 // Records which paths the canonicaliser was asked about.
