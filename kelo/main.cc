@@ -36,7 +36,7 @@ struct Overloaded : Ts... {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> words(argv, argv + argc);
+  const std::vector<std::string> words = kelo::command_line_words(argc, argv);
   const kelo::Environment env = kelo::read_process_environment();
 
   const kelo::HandoffDecision handoff =
@@ -46,7 +46,13 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(words.begin() + (words.empty() ? 0 : 1), words.end());
     const std::string reason = kelo::forward_invocation(*handoff.target, args);
     // Still here: the forward failed, so this copy runs the command itself.
+    // POSIX forwards by exec; Windows has none and starts the target as a
+    // child, so it names the failure after that.
+#ifdef _WIN32
+    std::cerr << "trampoline spawn failed: " << reason << std::endl;
+#else
     std::cerr << "trampoline exec failed: " << reason << std::endl;
+#endif
   }
 
   const cli::ParseOutcome parsed = cli::parse_command_line(words);

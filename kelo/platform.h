@@ -13,6 +13,12 @@
 
 namespace kelo {
 
+// --- arguments-*.cc
+// The command line as UTF-8 words, program name first. POSIX: argv as given.
+// Windows: the UTF-16 command line converted, so that characters outside the
+// ANSI code page survive.
+std::vector<std::string> command_line_words(int argc, char** argv);
+
 // --- running_executable-*.cc
 // The absolute path of the file this process was started from, or nullopt.
 std::optional<std::filesystem::path> running_executable_path();
