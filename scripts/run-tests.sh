@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit tests, the suite, the fault catalogue and
-# hostile-tool checks, then the sanitizer builds and the fuzzers.
+# hostile-tool checks, the Windows build under Wine, then the sanitizer
+# builds and the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stage() { printf '\n==== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
 
 stage "dependencies"
-bash scripts/deps.sh --with-fuzz
+bash scripts/deps.sh --with-fuzz --with-windows
 
 stage "default build and tests"
 cmake --preset default -DKELO_BIN=
@@ -15,6 +16,18 @@ cmake --build --preset default
 ctest --preset default
 # The fault catalogue's figures, for the log.
 ctest --preset default -R '^mutation[.]summary$' -V | grep -E 'mutants killed|never the first|not killed'
+
+stage "Windows build and tests (mingw-w64, under Wine)"
+cmake --preset windows
+cmake --build --preset windows -j2
+# The Wine server started for the tests is stopped afterwards, pass or fail;
+# its output goes to /dev/null, so it never holds this script's pipes.
+status=0
+ctest --preset windows || status=$?
+WINEPREFIX="$PWD/build/windows/wineprefix" wineserver -k </dev/null >/dev/null 2>&1 || true
+if ((status != 0)); then
+  exit "$status"
+fi
 
 stage "ASan+UBSan build and tests"
 cmake --preset asan
