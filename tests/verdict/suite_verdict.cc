@@ -1,7 +1,8 @@
 // Runs a handoff_integration suite built against one tool binary, case by
-// case, and decides whether exactly the expected cases failed.
+// case, and decides whether exactly the expected cases failed, each through
+// one of the listed checks.
 //
-//   suite_verdict run --suite PATH --label NAME --checks FILE [--expect-fail a,b]
+//   suite_verdict run --suite PATH --label NAME --checks FILE [--expect-fail a,b:timeout]
 //                     [--case-limit SECONDS] [--bound SECONDS] [--jobs N] [--report FILE]
 //                     [--outside] [--clean] [--output-bound BYTES] [--drop-to USER]
 //   suite_verdict summary --checks FILE --reports DIR --labels a,b,...
@@ -9,7 +10,9 @@
 // `run` gives every case its own process and its own time limit, so a tool
 // that never ends fails the case that ran it ("timed out") instead of
 // hanging the whole run. The first check that fired in each failed case is
-// traced through the check catalogue and written to the report.
+// traced through the check catalogue and written to the report. An expected
+// case must fail through a listed check; one written "case:timeout" must
+// instead run out of time (see verdict_rule.h).
 // The hostile-tool options (hostile_checks.h) add what a misbehaving tool
 // must not get away with: --outside gives the tool a folder to plant links
 // to, which must be unchanged afterwards; --clean requires an empty
@@ -37,9 +40,10 @@
 
 #include "checks.h"
 #include "hostile_checks.h"
-#include "orphans.h"
 #include "subprocess.h"
+#include "suite_processes.h"
 #include "verdict_args.h"
+#include "verdict_rule.h"
 
 namespace verdict {
 namespace {
@@ -49,20 +53,20 @@ constexpr int kSkipped = 77;
 
 using Clock = std::chrono::steady_clock;
 
-struct CaseResult {
-  std::string name;
-  bool passed = false;
-  std::string message;  // the failure as the suite reported it
-  std::optional<std::string> check;
-  std::size_t output_bytes = 0;  // everything the suite printed for this case
-};
-
 // What every case of a run shares beyond the options.
 struct RunSetting {
   std::vector<std::string> prefix;  // runs the suite as another user (drop_to)
   std::optional<std::filesystem::path> outside;
 };
 
+// A case's result and how much its suite printed.
+struct CaseRun {
+  CaseResult result;
+  std::size_t output_bytes = 0;
+};
+
+// Runs before any worker starts, so the driver's process layer may collect
+// its own child here.
 std::vector<std::string> list_cases(const std::string& suite) {
   suite::ProcessRequest request{suite, {"--gtest_list_tests"}, {}, std::chrono::seconds(60)};
   const suite::RunOutcome outcome = suite::run_process(request);
@@ -103,10 +107,18 @@ std::string first_failure(const std::filesystem::path& report) {
   return {};
 }
 
-CaseResult run_case(const Options& options, const RunSetting& setting, const std::string& name,
-                    const std::filesystem::path& scratch, const std::vector<Check>& checks) {
+// The last `count` bytes of a file, for a suite that ended without a report.
+std::string tail_of(const std::filesystem::path& path, std::size_t count) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text.size() <= count ? text : text.substr(text.size() - count);
+}
+
+CaseResult run_case(SuiteProcesses& processes, const Options& options, const RunSetting& setting,
+                    const std::string& name, const std::filesystem::path& scratch,
+                    const std::vector<Check>& checks) {
   const std::filesystem::path report = scratch / (name + ".json");
-  suite::ProcessRequest request;
+  SuiteRequest request;
   request.program = options.suite;
   request.args = {"--gtest_filter=*." + name, "--gtest_output=json:" + report.string()};
   if (!setting.prefix.empty()) {
@@ -120,34 +132,91 @@ CaseResult run_case(const Options& options, const RunSetting& setting, const std
     request.env_overrides.emplace_back(OutsideFolder::kVariable, setting.outside->string());
   }
   request.time_limit = std::chrono::seconds(options.case_limit_s);
+  request.output = scratch / (name + ".log");
   // A suite killed at the limit cannot remove its sandboxes; they go into
   // the scratch folder, which is removed after the run.
   request.env_overrides.emplace_back("TMPDIR", (scratch / "tmp").string());
   CaseResult result;
   result.name = name;
-  const suite::RunOutcome outcome = suite::run_process(request);
-  if (const auto* error = std::get_if<suite::StartError>(&outcome)) {
-    result.message = "suite could not start: " + error->description;
+  const SuiteEnd end = processes.run(request);
+  if (end.start_error) {
+    result.ending = Ending::kNotStarted;
+    result.message = "suite could not start: " + *end.start_error;
     return result;
   }
-  const auto& run = std::get<suite::ToolRun>(outcome);
-  result.output_bytes = run.stdout_bytes.size() + run.stderr_bytes.size();
-  if (run.stdout_cut || run.stderr_cut) result.output_bytes = SIZE_MAX;
-  if (run.timed_out) {
+  if (end.timed_out) {
+    result.ending = Ending::kTimedOut;
     result.message = "timed out after " + std::to_string(options.case_limit_s) + " s";
-    // The suite is gone; the tool it was waiting for may not be.
-    end_orphans(options.suite.c_str());
     return result;
   }
-  result.passed = run.exit_code == 0;
-  if (!result.passed) {
-    result.message = first_failure(report);
-    if (result.message.empty()) {
-      result.message = "suite ended with code " + std::to_string(run.exit_code) + " and no report";
-    }
-    result.check = classify(checks, name, result.message);
+  if (end.exit_code == 0) return result;
+  result.message = first_failure(report);
+  if (result.message.empty() || end.exit_code != 1) {
+    // GoogleTest ends with 1 when a case failed; anything else means the
+    // suite itself broke down, whatever the report says.
+    result.ending = Ending::kCrashed;
+    result.message = "suite ended with code " + std::to_string(end.exit_code) +
+                     (result.message.empty() ? " and no report" : "") + "; its last output:\n" +
+                     tail_of(request.output, 400);
+    return result;
   }
+  result.check = classify(checks, name, result.message);
+  result.ending = result.check ? Ending::kFailedCheck : Ending::kUnclassified;
   return result;
+}
+
+// A folder removed when the run ends, however it ends.
+class Scratch {
+ public:
+  explicit Scratch(std::filesystem::path path) : path_(std::move(path)) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_ / "tmp");
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The checks of hostile_checks.h that the options ask for; what failed,
+// one line each, or empty.
+std::string hostile_checks(const Options& options, const std::vector<CaseRun>& runs,
+                           const std::filesystem::path& scratch,
+                           const std::optional<OutsideFolder>& outside, int orphans_ended) {
+  std::string faults;
+  if (options.clean) {
+    for (const std::string& name : entries_in(scratch / "tmp")) {
+      faults += "left in the temporary folder: " + name + "\n";
+    }
+    if (orphans_ended > 0) {
+      faults += std::to_string(orphans_ended) + " process(es) still running after their case\n";
+    }
+    for (const CaseRun& run : runs) {
+      if (run.result.ending != Ending::kPassed && !run.result.check) {
+        faults += "failed without a message of its own: " + run.result.name + "\n";
+      }
+    }
+  }
+  if (outside) {
+    if (const std::string changes = outside->changes(); !changes.empty()) {
+      faults += "the folder outside the sandboxes changed:\n" + changes;
+    }
+  }
+  if (options.output_bound > 0) {
+    std::size_t total = 0;
+    for (const CaseRun& run : runs) {
+      total = run.output_bytes > SIZE_MAX - total ? SIZE_MAX : total + run.output_bytes;
+    }
+    std::cout << "suite output: " << total << " bytes (bound " << options.output_bound << ")\n";
+    if (total > options.output_bound) faults += "suite output over its bound\n";
+  }
+  return faults;
 }
 
 std::vector<Check> load_checks(const std::string& path) {
@@ -168,114 +237,94 @@ std::string first_line(const std::string& text) {
   return last;
 }
 
-// The checks of hostile_checks.h that the options ask for; what failed,
-// one line each, or empty.
-std::string hostile_checks(const Options& options, const std::vector<CaseResult>& results,
-                           const std::filesystem::path& scratch,
-                           const std::optional<OutsideFolder>& outside, int orphans_ended) {
-  std::string faults;
-  if (options.clean) {
-    for (const std::string& name : entries_in(scratch / "tmp")) {
-      faults += "left in the temporary folder: " + name + "\n";
-    }
-    if (orphans_ended > 0) {
-      faults += std::to_string(orphans_ended) + " process(es) still running after their case\n";
-    }
-    for (const CaseResult& result : results) {
-      if (!result.passed && !result.check) {
-        faults += "failed without a message of its own: " + result.name + "\n";
-      }
-    }
-  }
-  if (outside) {
-    if (const std::string changes = outside->changes(); !changes.empty()) {
-      faults += "the folder outside the sandboxes changed:\n" + changes;
-    }
-  }
-  if (options.output_bound > 0) {
-    std::size_t total = 0;
-    for (const CaseResult& result : results) {
-      total = result.output_bytes > SIZE_MAX - total ? SIZE_MAX : total + result.output_bytes;
-    }
-    std::cout << "suite output: " << total << " bytes (bound " << options.output_bound << ")\n";
-    if (total > options.output_bound) faults += "suite output over its bound\n";
-  }
-  return faults;
-}
-
 int run_command(const Options& options) {
   // A report left from an earlier run must not stand in for this one.
   if (!options.report.empty()) std::filesystem::remove(options.report);
   const std::vector<Check> checks = load_checks(options.checks);
+  const std::vector<Expectation> expected = parse_expectations(options.expect_fail);
   const std::vector<std::string> names = list_cases(options.suite);
-  const std::filesystem::path scratch =
-      std::filesystem::temp_directory_path() / ("kelo-verdict-" + options.label);
-  std::filesystem::remove_all(scratch);
-  std::filesystem::create_directories(scratch / "tmp");
-  RunSetting setting;
-  std::optional<OutsideFolder> outside;
-  if (options.outside) setting.outside = outside.emplace(scratch / "outside").path();
-  if (!options.drop_to.empty()) {
-    std::string why_not;
-    setting.prefix = drop_to(options.drop_to, {scratch, scratch / "tmp"}, why_not);
-    if (!why_not.empty()) {
-      std::cout << options.label << ": skipped: " << why_not << "\n";
-      std::filesystem::remove_all(scratch);
-      return kSkipped;
-    }
-  }
 
-  adopt_orphans();
-  const auto start = Clock::now();
-  std::vector<CaseResult> results(names.size());
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> workers;
-  for (int j = 0; j < options.jobs; ++j) {
-    workers.emplace_back([&] {
-      for (std::size_t i = next++; i < names.size(); i = next++) {
-        results[i] = run_case(options, setting, names[i], scratch, checks);
+  std::vector<CaseRun> runs(names.size());
+  double elapsed = 0;
+  std::string hostile_faults;
+  {
+    // Declared first, removed last: the processes are all gone before the
+    // folder they may write into is removed.
+    // Named after the run and this process: runs of the same label from two
+    // build trees must not share it.
+    const Scratch scratch(
+        std::filesystem::temp_directory_path() /
+        ("kelo-verdict-" + options.label + "-" + std::to_string(suite::current_process_id())));
+    RunSetting setting;
+    std::optional<OutsideFolder> outside;
+    if (options.outside) setting.outside = outside.emplace(scratch.path() / "outside").path();
+    if (!options.drop_to.empty()) {
+      std::string why_not;
+      setting.prefix = drop_to(options.drop_to, {scratch.path(), scratch.path() / "tmp"}, why_not);
+      if (!why_not.empty()) {
+        std::cout << options.label << ": skipped: " << why_not << "\n";
+        return kSkipped;
       }
-    });
+    }
+    SuiteProcesses processes;
+    const auto start = Clock::now();
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int j = 0; j < options.jobs; ++j) {
+      workers.emplace_back([&] {
+        for (std::size_t i = next++; i < names.size(); i = next++) {
+          CaseResult& result = runs[i].result;
+          try {
+            result = run_case(processes, options, setting, names[i], scratch.path(), checks);
+          } catch (const std::exception& e) {
+            result = {names[i], Ending::kCrashed, std::string("verdict runner: ") + e.what(),
+                      std::nullopt};
+          }
+          std::error_code unknown;
+          const auto size =
+              std::filesystem::file_size(scratch.path() / (names[i] + ".log"), unknown);
+          runs[i].output_bytes = unknown ? 0 : static_cast<std::size_t>(size);
+        }
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+    const int ended = processes.end_leftovers();
+    if (ended > 0) std::cout << "ended " << ended << " process(es) the tool left running\n";
+    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    hostile_faults = hostile_checks(options, runs, scratch.path(), outside, ended);
   }
-  for (std::thread& worker : workers) worker.join();
-  const int ended = end_orphans(options.suite.c_str());
-  if (ended > 0) std::cout << "ended " << ended << " process(es) the tool left running\n";
-  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  const std::string hostile_faults = hostile_checks(options, results, scratch, outside, ended);
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch, ignored);
+  std::vector<CaseResult> results;
+  for (const CaseRun& run : runs) results.push_back(run.result);
 
   std::set<std::string> failed;
   nlohmann::json fired = nlohmann::json::object();
   for (const CaseResult& result : results) {
-    if (result.passed) continue;
+    if (result.ending == Ending::kPassed) continue;
     failed.insert(result.name);
     fired[result.name] = result.check.value_or("");
-    std::cout << "FAIL " << result.name << " [" << result.check.value_or("unclassified")
+    std::cout << "FAIL " << result.name << " [" << describe(result)
               << "]: " << first_line(result.message) << "\n";
   }
-  const std::set<std::string> expected(options.expect_fail.begin(), options.expect_fail.end());
-  bool ok = failed == expected && hostile_faults.empty();
-  std::cout << hostile_faults;
-  for (const std::string& name : expected) {
-    if (!failed.count(name)) std::cout << "expected to fail but passed: " << name << "\n";
-  }
-  for (const std::string& name : failed) {
-    if (!expected.count(name)) std::cout << "failed unexpectedly: " << name << "\n";
-  }
+  Judgement judgement = judge(results, expected);
   if (elapsed > options.bound_s) {
-    ok = false;
-    std::cout << "run took " << elapsed << " s, over the bound of " << options.bound_s << " s\n";
+    judgement.ok = false;
+    judgement.reasons.push_back("run took " + std::to_string(elapsed) + " s, over the bound of " +
+                                std::to_string(options.bound_s) + " s");
   }
+  if (!hostile_faults.empty()) judgement.ok = false;
+  std::cout << hostile_faults;
+  for (const std::string& reason : judgement.reasons) std::cout << reason << "\n";
   std::printf("%s: %zu cases, %zu failed, %zu expected to fail, %.1f s: %s\n",
               options.label.c_str(), names.size(), failed.size(), expected.size(), elapsed,
-              ok ? "as expected" : "NOT as expected");
+              judgement.ok ? "as expected" : "NOT as expected");
   if (!options.report.empty()) {
-    nlohmann::json report{{"label", options.label}, {"ok", ok},       {"failed", failed},
-                          {"expected", expected},   {"fired", fired}, {"elapsed_s", elapsed}};
+    nlohmann::json report{{"label", options.label}, {"ok", judgement.ok},
+                          {"failed", failed},       {"expected", options.expect_fail},
+                          {"fired", fired},         {"reasons", judgement.reasons},
+                          {"elapsed_s", elapsed}};
     std::ofstream(options.report) << report.dump(2) << "\n";
   }
-  return ok ? 0 : 1;
+  return judgement.ok ? 0 : 1;
 }
 
 int summary_command(const Options& options) {
