@@ -46,9 +46,15 @@ TEST(TempDirTest, FreshUniqueOwnerOnlyAndRemovedWithItsContents) {
       EXPECT_TRUE(dir->path().is_absolute());
       EXPECT_TRUE(fs::is_directory(dir->path()));
       EXPECT_TRUE(fs::is_empty(dir->path()));
-      EXPECT_EQ(dir->path().parent_path(), fs::absolute(fs::temp_directory_path()));
+      // Windows' temporary folder comes with a trailing separator.
+      fs::path temp = fs::absolute(fs::temp_directory_path());
+      if (!temp.has_filename()) temp = temp.parent_path();
+      EXPECT_EQ(dir->path().parent_path(), temp);
       EXPECT_TRUE(dir->path().filename().string().starts_with(kTempDirPrefix));
+#ifndef _WIN32
+      // Windows keeps access in ACLs, which these bits do not show.
       EXPECT_EQ(fs::status(dir->path()).permissions(), fs::perms::owner_all);
+#endif
     }
     create_dirs_or_fail(first.path() / "a" / "b");
     write_file_or_fail(first.path() / "a" / "b" / "file", "x");
@@ -200,37 +206,61 @@ TEST(PerchFixtureTest, StopLiveAgentRunsLiveStopInTheSandboxAndIgnoresAFailure) 
 }
 
 TEST(PerchFixtureTest, LiveStopCommandHasTheTenSecondLimit) {
-  const ToolCommand command = live_stop_command("/sandbox/h", "quiro");
+#ifdef _WIN32
+  const std::string home = "C:\\sandbox\\h";
+  const std::string zib_home = "C:\\sandbox\\h\\.zib";
+#else
+  const std::string home = "/sandbox/h";
+  const std::string zib_home = "/sandbox/h/.zib";
+#endif
+  const ToolCommand command = live_stop_command(home, "quiro");
   const ProcessRequest& request = command.request();
   EXPECT_EQ(request.program, kelo_bin());
   EXPECT_EQ(request.args, (std::vector<std::string>{"live", "stop", "quiro"}));
   EXPECT_EQ(request.time_limit, std::chrono::milliseconds(10000));
   const std::vector<std::pair<std::string, std::string>> homes = {
-      {"HOME", "/sandbox/h"}, {"USERPROFILE", "/sandbox/h"}, {"ZIB_HOME", "/sandbox/h/.zib"}};
+      {"HOME", home}, {"USERPROFILE", home}, {"ZIB_HOME", zib_home}};
   EXPECT_EQ(request.env_overrides, homes);
 }
 
-TEST(FileStepsTest, PathExistsFollowsLinksAndTreatsErrorsAsMissing) {
+struct ExistsRow {
+  const char* name;
+  const char* relative;
+  bool exists;
+};
+
+void expect_exists_rows(const fs::path& dir, const std::vector<ExistsRow>& rows) {
+  for (const ExistsRow& c : rows) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(path_exists(dir / c.relative), c.exists);
+  }
+}
+
+TEST(FileStepsTest, PathExistsTreatsErrorsAsMissing) {
   const TempDir dir = TempDir::create();
   write_file_or_fail(dir.path() / "file", "");
-  fs::create_symlink(dir.path() / "file", dir.path() / "good-link");
-  fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling-link");
-  static const struct {
-    const char* name;
-    const char* relative;
-    bool exists;
-  } kCases[] = {
-      {"file", "file", true},
-      {"directory", ".", true},
-      {"missing", "missing", false},
-      {"below a file", "file/child", false},
-      {"link to a file", "good-link", true},
-      {"dangling link", "dangling-link", false},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(path_exists(dir.path() / c.relative), c.exists);
+  expect_exists_rows(dir.path(), {
+                                     {"file", "file", true},
+                                     {"directory", ".", true},
+                                     {"missing", "missing", false},
+                                     {"below a file", "file/child", false},
+                                 });
+}
+
+TEST(FileStepsTest, PathExistsFollowsLinks) {
+  const TempDir dir = TempDir::create();
+  write_file_or_fail(dir.path() / "file", "");
+  std::error_code error;
+  fs::create_symlink(dir.path() / "file", dir.path() / "good-link", error);
+  if (error || !fs::is_symlink(fs::symlink_status(dir.path() / "good-link", error))) {
+    GTEST_SKIP() << "links cannot be made here (MinGW's library has no create_symlink, and "
+                    "Wine's CreateSymbolicLinkW reports success without making a link)";
   }
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling-link");
+  expect_exists_rows(dir.path(), {
+                                     {"link to a file", "good-link", true},
+                                     {"dangling link", "dangling-link", false},
+                                 });
 }
 
 }  // namespace

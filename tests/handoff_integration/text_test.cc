@@ -113,8 +113,19 @@ TEST(TextTest, ShownStreamIsWholeUpToTheLimitThenHeadAndTail) {
 
 TEST(TextTest, PathTextDecodesLikeLossyText) {
   EXPECT_EQ(path_text("/tmp/kelo-suite-1/.zib"), "/tmp/kelo-suite-1/.zib");
+#ifdef _WIN32
+  // A Windows path is UTF-16: it reaches text as UTF-8, and only an unpaired
+  // surrogate, which no UTF-8 can carry, becomes the replacement.
+  const std::filesystem::path wide(L"C:\\tmp\\caf\u00E9\u65E5");
+  EXPECT_EQ(path_text(wide), "C:\\tmp\\caf\xC3\xA9\xE6\x97\xA5");
+  EXPECT_EQ(path_env_value(wide), "C:\\tmp\\caf\xC3\xA9\xE6\x97\xA5");
+  EXPECT_EQ(path_text(std::filesystem::path(std::wstring(L"C:\\bad") + wchar_t(0xD800))), FFFD);
+#else
+  // A POSIX path is bytes: text shows what is not UTF-8 as the replacement,
+  // the environment carries the bytes as they are.
   EXPECT_EQ(path_text(std::filesystem::path("/tmp/bad\xFFname")), "/tmp/bad" FFFD "name");
   EXPECT_EQ(path_env_value(std::filesystem::path("/tmp/bad\xFFname")), "/tmp/bad\xFFname");
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+// driver_probe on Windows. An orphan is the probe itself started again (with
+// "sleep MS" or "flood MS") on the same, inherited standard handles, so it
+// holds the run's pipes the way a forked child does on POSIX.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <shellapi.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "probe_os.h"
+
+namespace probe_os {
+namespace {
+
+std::string to_utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n,
+                        nullptr, nullptr);
+  return utf8;
+}
+
+std::wstring to_wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int n =
+      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+}  // namespace
+
+std::vector<std::string> arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> words;
+  for (int i = 0; i < count; ++i) words.push_back(to_utf8(wide[i]));
+  ::LocalFree(wide);
+  return words;
+}
+
+void write_all(int stream, std::string_view bytes) {
+  const HANDLE handle = ::GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  while (!bytes.empty()) {
+    DWORD n = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+    if (!::WriteFile(handle, bytes.data(), chunk, &n, nullptr)) std::_Exit(90);
+    bytes.remove_prefix(n);
+  }
+}
+
+std::size_t read_stdin_to_end() {
+  const HANDLE handle = ::GetStdHandle(STD_INPUT_HANDLE);
+  std::size_t total = 0;
+  char buffer[4096];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(handle, buffer, sizeof buffer, &n, nullptr)) {
+      if (::GetLastError() == ERROR_BROKEN_PIPE) break;
+      std::_Exit(92);
+    }
+    if (n == 0) break;
+    total += n;
+  }
+  return total;
+}
+
+std::vector<std::string> environment_entries(std::string_view name) {
+  std::vector<std::string> entries;
+  wchar_t* strings = ::GetEnvironmentStringsW();
+  if (strings == nullptr) return entries;
+  for (const wchar_t* p = strings; *p != L'\0';) {
+    const std::wstring_view entry(p);
+    const std::string e = to_utf8(entry);
+    if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=') {
+      entries.push_back(e);
+    }
+    p += entry.size() + 1;
+  }
+  ::FreeEnvironmentStringsW(strings);
+  return entries;
+}
+
+std::int64_t leave_orphan(const std::string& self, const char* command, long ms, void (*)(long)) {
+  std::wstring command_line =
+      L"\"" + to_wide(self) + L"\" " + to_wide(command) + L" " + std::to_wstring(ms);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+    std::_Exit(91);
+  }
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+  return info.dwProcessId;
+}
+
+std::vector<std::uint64_t> extra_pipe_handles() {
+  const HANDLE standard[] = {::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
+                             ::GetStdHandle(STD_ERROR_HANDLE)};
+  std::vector<std::uint64_t> pipes;
+  for (std::uintptr_t value = 4; value < 0x4000; value += 4) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(value);
+    DWORD flags = 0;
+    if (!::GetHandleInformation(handle, &flags)) continue;
+    if (handle == standard[0] || handle == standard[1] || handle == standard[2]) continue;
+    if (::GetFileType(handle) == FILE_TYPE_PIPE) pipes.push_back(value);
+  }
+  return pipes;
+}
+
+std::optional<std::int64_t> leave_daemon(long) { return std::nullopt; }
+
+std::optional<std::string> signal_state() { return std::nullopt; }
+
+bool process_running(std::int64_t pid) {
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return false;
+  const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(process);
+  return running;
+}
+
+void kill_process(std::int64_t pid) {
+  const HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return;
+  ::TerminateProcess(process, 1);
+  ::CloseHandle(process);
+}
+
+}  // namespace probe_os

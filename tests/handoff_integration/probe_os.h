@@ -1,0 +1,56 @@
+// What driver_probe asks of the operating system, one file per platform
+// (probe_os-posix.cc, probe_os-win32.cc). Also the few process helpers the
+// driver's tests need (is a pid running, end it).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace probe_os {
+
+// The probe's arguments as UTF-8, program name first (on Windows read as
+// UTF-16 from the system, so non-ASCII arguments arrive as the driver sent
+// them).
+std::vector<std::string> arguments(int argc, char** argv);
+
+// Writes all of `bytes` to stdout (stream 1) or stderr (stream 2); ends the
+// process with 90 when that fails.
+void write_all(int stream, std::string_view bytes);
+
+// Reads standard input to its end; the byte count.
+std::size_t read_stdin_to_end();
+
+// Every environment entry named `name` ("NAME=value"), in order.
+std::vector<std::string> environment_entries(std::string_view name);
+
+// Starts a process that holds both output streams, does `work(ms)` and
+// exits; its pid. POSIX forks and calls `work`; Windows starts the probe
+// (`self`) again as `self command ms` on the same, inherited handles, so
+// `command` must be the probe command that does the same work.
+std::int64_t leave_orphan(const std::string& self, const char* command, long ms,
+                          void (*work)(long ms));
+
+// POSIX: leaves a process in a new session (setsid and a double fork,
+// standard streams on /dev/null) that sleeps `ms`, and returns its pid once
+// it has detached. Windows: nullopt; the tests that need it are POSIX only.
+std::optional<std::int64_t> leave_daemon(long ms);
+
+// The handles or descriptors the probe holds beyond the standard three that
+// could be another run's pipes: POSIX every open descriptor above 2, Windows
+// every pipe handle other than the standard ones.
+std::vector<std::uint64_t> extra_pipe_handles();
+
+// POSIX: "sigpipe:default\n" (or ignored, or handled) and "blocked:" with
+// the blocked signals, e.g. "blocked:\n" or "blocked:10,15\n". Windows has
+// no signal state to show: nullopt.
+std::optional<std::string> signal_state();
+
+// For the tests: whether `pid` is a running process, and ending it.
+bool process_running(std::int64_t pid);
+void kill_process(std::int64_t pid);
+
+}  // namespace probe_os
