@@ -12,6 +12,7 @@
 //   flooding-orphan MS  the same, but that process writes pattern bytes to
 //                     stdout without pause for MS; the pid goes to stderr
 //   flood MS          write pattern bytes to stdout without pause for MS
+//   started H         Windows: set the event H an orphan's parent waits on
 //   daemon MS         leave a process in a new session (setsid and a double
 //                     fork, standard streams on /dev/null) that sleeps MS;
 //                     print "daemon-pid:<pid>\n" once it has detached (POSIX)
@@ -173,6 +174,11 @@ int main(int argc, char** argv) {
       } else if (command == "flooding-orphan") {
         const std::int64_t pid = probe_os::leave_orphan(args[0], "flood", number(), flood);
         probe_os::write_all(kStderr, "orphan-pid:" + std::to_string(pid) + "\n");
+      } else if (command == "started") {
+        if (!probe_os::report_started(value)) {
+          std::fprintf(stderr, "driver_probe: cannot report a start to %s\n", value.c_str());
+          return 99;
+        }
       } else if (command == "flood") {
         flood(number());
       } else if (command == "daemon") {

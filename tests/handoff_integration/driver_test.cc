@@ -337,6 +337,20 @@ TEST(DriverTest, StartErrorsDescribeTheCause) {
   }
 }
 
+#ifdef _WIN32
+// The child is started with an explicit list of the handles it inherits, so
+// a handle the test process (or another run, mid-start) has left
+// inheritable does not reach it.
+TEST(DriverTest, OnlyTheChildsOwnPipesAreInherited) {
+  const ToolRun baseline = run_probe({"fds"});
+  const probe_os::InheritablePipe stray;
+  ASSERT_NE(stray.inheritable(), 0u);
+  const ToolRun run = run_probe({"fds"});
+  EXPECT_EQ(run.stdout_bytes, baseline.stdout_bytes)
+      << "the child took handle " << stray.inheritable();
+}
+#endif
+
 // The parent's ends of a live run's pipes are close-on-exec: a run started
 // from another thread meanwhile neither inherits them nor waits for it.
 TEST(DriverTest, ConcurrentRunsDoNotHoldEachOthersPipes) {
@@ -344,8 +358,16 @@ TEST(DriverTest, ConcurrentRunsDoNotHoldEachOthersPipes) {
   ASSERT_EQ(baseline.exit_code, 0);
 
   // The long run ends at its time limit, so the test does not wait for its
-  // sleep; the short run must be long done by then.
+  // sleep; the short run must be long done by then. Under Wine one `fds`
+  // run by itself, with no other run alive, was seen to take 2.5 s on a
+  // loaded machine (process start is slow there), so there the long run is
+  // given room enough that only a short run held by the long one comes near
+  // its end.
+#ifdef _WIN32
+  constexpr milliseconds kLongRun{10000};
+#else
   constexpr milliseconds kLongRun{2500};
+#endif
   RunOutcome long_outcome;
   std::thread long_run([&long_outcome, kLongRun] {
     long_outcome = probe_command({"sleep", "30000"}).timeout(kLongRun).output();
@@ -358,15 +380,7 @@ TEST(DriverTest, ConcurrentRunsDoNotHoldEachOthersPipes) {
 
   EXPECT_EQ(short_run.stdout_bytes, baseline.stdout_bytes)
       << "the short run's child inherited descriptors of the long run";
-#ifdef _WIN32
-  // Seen under Wine on a loaded machine: now and then the short run ended
-  // only when the long run's job was killed, though its child had printed
-  // its handles. Not yet understood, so the timing is held on POSIX only;
-  // the handle check above holds everywhere.
-  (void)short_elapsed;
-#else
   EXPECT_LT(short_elapsed, kLongRun - milliseconds(700)) << "the short run waited for the long one";
-#endif
   ASSERT_TRUE(std::holds_alternative<ToolRun>(long_outcome));
   EXPECT_TRUE(std::get<ToolRun>(long_outcome).timed_out);
 }

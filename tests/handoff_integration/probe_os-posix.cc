@@ -70,6 +70,8 @@ std::int64_t leave_orphan(const std::string&, const char*, long ms, void (*work)
   return pid;
 }
 
+bool report_started(const std::string&) { return false; }
+
 std::optional<std::int64_t> leave_daemon(long ms) {
   int report[2];
   if (::pipe(report) != 0) std::_Exit(93);

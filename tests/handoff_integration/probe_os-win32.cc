@@ -7,8 +7,9 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <shellapi.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -95,8 +96,12 @@ std::vector<std::string> environment_entries(std::string_view name) {
 }
 
 std::int64_t leave_orphan(const std::string& self, const char* command, long ms, void (*)(long)) {
-  std::wstring command_line =
-      L"\"" + to_wide(self) + L"\" " + to_wide(command) + L" " + std::to_wstring(ms);
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE started = ::CreateEventW(&inherit, TRUE, FALSE, nullptr);
+  if (started == nullptr) std::_Exit(91);
+  std::wstring command_line = L"\"" + to_wide(self) + L"\" started " +
+                              std::to_wstring(reinterpret_cast<std::uintptr_t>(started)) + L" " +
+                              to_wide(command) + L" " + std::to_wstring(ms);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -108,9 +113,20 @@ std::int64_t leave_orphan(const std::string& self, const char* command, long ms,
                         &startup, &info)) {
     std::_Exit(91);
   }
+  // Either it says it runs, or it ended without getting that far.
+  const HANDLE either[] = {started, info.hProcess};
+  if (::WaitForMultipleObjects(2, either, FALSE, 60000) != WAIT_OBJECT_0) std::_Exit(91);
+  ::CloseHandle(started);
   ::CloseHandle(info.hThread);
   ::CloseHandle(info.hProcess);
   return info.dwProcessId;
+}
+
+bool report_started(const std::string& handle) {
+  const auto value = static_cast<std::uintptr_t>(std::strtoull(handle.c_str(), nullptr, 10));
+  const bool set = value != 0 && ::SetEvent(reinterpret_cast<HANDLE>(value));
+  if (set) ::CloseHandle(reinterpret_cast<HANDLE>(value));
+  return set;
 }
 
 std::vector<std::uint64_t> extra_pipe_handles() {
@@ -144,6 +160,21 @@ void kill_process(std::int64_t pid) {
   if (process == nullptr) return;
   ::TerminateProcess(process, 1);
   ::CloseHandle(process);
+}
+
+InheritablePipe::InheritablePipe() {
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+  if (!::CreatePipe(&read_end, &write_end, &inherit, 0)) return;
+  ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  read_end_ = reinterpret_cast<std::uintptr_t>(read_end);
+  write_end_ = reinterpret_cast<std::uintptr_t>(write_end);
+}
+
+InheritablePipe::~InheritablePipe() {
+  if (read_end_ != 0) ::CloseHandle(reinterpret_cast<HANDLE>(read_end_));
+  if (write_end_ != 0) ::CloseHandle(reinterpret_cast<HANDLE>(write_end_));
 }
 
 }  // namespace probe_os

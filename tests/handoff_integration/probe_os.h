@@ -28,11 +28,18 @@ std::size_t read_stdin_to_end();
 std::vector<std::string> environment_entries(std::string_view name);
 
 // Starts a process that holds both output streams, does `work(ms)` and
-// exits; its pid. POSIX forks and calls `work`; Windows starts the probe
-// (`self`) again as `self command ms` on the same, inherited handles, so
-// `command` must be the probe command that does the same work.
+// exits; its pid, once that process runs. POSIX forks and calls `work`;
+// Windows starts the probe (`self`) again as `self started H command ms` on
+// the same, inherited handles, so `command` must be the probe command that
+// does the same work, and waits until `started H` has said it runs (a
+// process start can take seconds under load).
 std::int64_t leave_orphan(const std::string& self, const char* command, long ms,
                           void (*work)(long ms));
+
+// The probe's `started H` on Windows: sets the event with handle value `H`
+// that leave_orphan waits on. False where there is no such event (POSIX, or
+// a bad handle).
+bool report_started(const std::string& handle);
 
 // POSIX: leaves a process in a new session (setsid and a double fork,
 // standard streams on /dev/null) that sleeps `ms`, and returns its pid once
@@ -52,5 +59,22 @@ std::optional<std::string> signal_state();
 // For the tests: whether `pid` is a running process, and ending it.
 bool process_running(std::int64_t pid);
 void kill_process(std::int64_t pid);
+
+#ifdef _WIN32
+// For the tests: a pipe whose read end is inheritable, so any child started
+// with inheritance on and no handle list would take it. Closes on destruction.
+class InheritablePipe {
+ public:
+  InheritablePipe();
+  ~InheritablePipe();
+  InheritablePipe(const InheritablePipe&) = delete;
+  InheritablePipe& operator=(const InheritablePipe&) = delete;
+  std::uint64_t inheritable() const { return read_end_; }
+
+ private:
+  std::uint64_t read_end_ = 0;
+  std::uint64_t write_end_ = 0;
+};
+#endif
 
 }  // namespace probe_os
