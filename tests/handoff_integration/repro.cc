@@ -35,8 +35,10 @@ std::string shell_word(std::string_view text) {
 
 std::string repro_command(const ProcessRequest& request) {
   std::vector<std::pair<std::string, std::string>> overrides;
-  for (const auto& [name, value] : request.env_overrides) {
-    auto same = [&](const auto& entry) { return entry.first == name; };
+  for (const auto& override_entry : request.env_overrides) {
+    const auto& [name, value] = override_entry;
+    // Compares through the pair itself: clang 14 cannot capture a structured binding.
+    auto same = [&](const auto& entry) { return entry.first == override_entry.first; };
     if (auto it = std::find_if(overrides.begin(), overrides.end(), same); it != overrides.end()) {
       it->second = value;
     } else {
