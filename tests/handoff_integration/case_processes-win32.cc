@@ -17,6 +17,7 @@
 
 #include "case_processes.h"
 #include "subprocess.h"
+#include "wide_text.h"
 
 namespace suite {
 namespace {
@@ -34,11 +35,7 @@ std::string program_of(DWORD pid) {
   DWORD size = static_cast<DWORD>(std::size(buffer));
   std::string name = "[unknown]";
   if (::QueryFullProcessImageNameW(process, 0, buffer, &size)) {
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(size), nullptr, 0,
-                                        nullptr, nullptr);
-    name.assign(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(size), name.data(), n, nullptr,
-                          nullptr);
+    name = to_utf8(std::wstring_view(buffer, size));
   }
   ::CloseHandle(process);
   return name;
