@@ -17,7 +17,7 @@
 #include <string_view>
 #include <variant>
 
-#include "subprocess.h"
+#include "process/subprocess.h"
 
 namespace {
 

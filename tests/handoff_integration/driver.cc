@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-#include "case_record.h"
+#include "case_end/case_record.h"
 #include "failure.h"
 #include "kelo_bin.h"
 #include "text.h"

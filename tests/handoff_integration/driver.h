@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "subprocess.h"
+#include "process/subprocess.h"
 
 namespace suite {
 

@@ -16,9 +16,9 @@
 
 #include "failure.h"
 #include "fixtures.h"
-#include "probe_os.h"
-#include "probe_protocol.h"
-#include "subprocess.h"
+#include "probe/probe_os.h"
+#include "probe/probe_protocol.h"
+#include "process/subprocess.h"
 #include "text.h"
 
 namespace suite {

@@ -8,10 +8,6 @@
 
 namespace suite {
 
-std::string describe_error(const std::error_code& error, const std::filesystem::path& path) {
-  return error.message() + " (" + path_text(path) + ")";
-}
-
 void create_dirs_or_fail(const std::filesystem::path& dir) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);

@@ -5,12 +5,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace suite {
-
-// "<error message> (<path>)", the description appended to a failed step.
-std::string describe_error(const std::error_code& error, const std::filesystem::path& path);
 
 // Creates `dir` with every missing parent.
 void create_dirs_or_fail(const std::filesystem::path& dir);

@@ -5,7 +5,7 @@
 #include "failure.h"
 #include "file_steps.h"
 #include "kelo_bin.h"
-#include "subprocess.h"
+#include "process/subprocess.h"
 #include "text.h"
 
 namespace suite {

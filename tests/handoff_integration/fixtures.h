@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "temp_dir.h"
+#include "case_end/temp_dir.h"
 
 namespace suite {
 

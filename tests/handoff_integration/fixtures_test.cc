@@ -21,7 +21,7 @@
 #include "file_steps.h"
 #include "kelo_bin.h"
 #include "perch_fixtures.h"
-#include "subprocess.h"
+#include "process/subprocess.h"
 #include "text.h"
 
 namespace suite {

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <string>
 
-#include "case_processes.h"
-#include "case_record.h"
+#include "case_end/case_processes.h"
+#include "case_end/case_record.h"
 #include "case_table.h"
 #include "failure.h"
 
@@ -46,7 +46,9 @@ class CaseTest : public testing::Test {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  suite::keep_descendants_in_reach();
+  if (const std::string limitation = suite::keep_descendants_in_reach(); !limitation.empty()) {
+    std::cout << limitation << std::flush;
+  }
   for (const suite::CaseDescriptor& descriptor : suite::case_table()) {
     testing::RegisterTest("handoff_integration", std::string(descriptor.name).c_str(), nullptr,
                           nullptr, __FILE__, __LINE__,

@@ -5,7 +5,7 @@
 
 #include "driver.h"
 #include "file_steps.h"
-#include "subprocess.h"
+#include "process/subprocess.h"
 
 namespace suite {
 

@@ -97,4 +97,8 @@ std::string path_text(const std::filesystem::path& path) {
   }
 }
 
+std::string describe_error(const std::error_code& error, const std::filesystem::path& path) {
+  return error.message() + " (" + path_text(path) + ")";
+}
+
 }  // namespace suite

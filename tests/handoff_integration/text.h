@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace suite {
 
@@ -35,5 +36,8 @@ std::string path_env_value(const std::filesystem::path& path);
 // The path's text for messages and for files the suite writes, decoded like
 // lossy_text.
 std::string path_text(const std::filesystem::path& path);
+
+// "<error message> (<path>)", the description appended to a failed step.
+std::string describe_error(const std::error_code& error, const std::filesystem::path& path);
 
 }  // namespace suite

@@ -14,10 +14,6 @@
 //  - Leftovers that left the session on their own are ended by
 //    end_leftovers once all workers are done.
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,15 +22,15 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <set>
-#include <system_error>
 #include <thread>
+#include <variant>
 
-#include "environment.h"
-#include "proc_stat.h"
+#include "process/end_processes.h"
+#include "process/process_table.h"
+#include "process/spawn.h"
+#include "process/unique_fd-posix.h"
+#include "process/wait_status.h"
 #include "suite_processes.h"
-
-extern char** environ;
 
 namespace verdict {
 namespace {
@@ -44,46 +40,6 @@ using Clock = std::chrono::steady_clock;
 // How long end_leftovers keeps killing before it gives up on a process
 // that cannot be ended (stuck in the kernel).
 constexpr std::chrono::seconds kLeftoverPatience{10};
-
-std::string errno_text(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
-
-int decode_wait_status(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return -WTERMSIG(status);
-  return -1;
-}
-
-// Sends SIGKILL to `pid` if it is still the process `still_ours` accepts.
-// The pid file descriptor pins the process, so a pid that was reused after
-// the check is never signalled.
-void kill_if(pid_t pid, bool (*still_ours)(const ProcStat&, pid_t), pid_t key) {
-  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (fd < 0) {
-    // Without pid descriptors (old kernels) the check and the kill are two
-    // steps; the window is a pid reused within microseconds.
-    if (errno != ENOSYS) return;
-    const auto stat = read_proc_stat(pid);
-    if (stat && still_ours(*stat, key)) ::kill(pid, SIGKILL);
-    return;
-  }
-  const auto stat = read_proc_stat(pid);
-  if (stat && still_ours(*stat, key)) {
-    ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
-  }
-  ::close(fd);
-}
-
-bool in_session(const ProcStat& stat, pid_t session) { return stat.session == session; }
-bool child_of(const ProcStat& stat, pid_t parent) { return stat.parent == parent; }
-
-std::vector<char*> null_terminated(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 }  // namespace
 
@@ -130,12 +86,14 @@ struct SuiteProcesses::State {
   // Kills the suite `leader` and every process of its session. Called with
   // the lock held while the suite is not yet collected.
   static void kill_session(pid_t leader) {
-    for (const pid_t pid : list_processes()) kill_if(pid, in_session, leader);
+    for (const pid_t pid : suite::list_processes()) {
+      suite::kill_if(pid, [leader](const suite::ProcStat& stat) { return stat.session == leader; });
+    }
   }
 };
 
 SuiteProcesses::SuiteProcesses() : state_(std::make_unique<State>()) {
-  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  suite::become_subreaper();
   state_->reaper = std::thread([state = state_.get()] { state->reap(); });
 }
 
@@ -161,50 +119,31 @@ SuiteProcesses::~SuiteProcesses() {
 
 SuiteEnd SuiteProcesses::run(const SuiteRequest& request) {
   SuiteEnd end;
-  std::vector<std::string> argv_strings{request.program.native()};
-  argv_strings.insert(argv_strings.end(), request.args.begin(), request.args.end());
-  std::vector<char*> argv = null_terminated(argv_strings);
-  std::vector<std::string> inherited;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    inherited.emplace_back(*entry);
-  }
-  std::vector<std::string> env_strings = suite::merge_environment(
-      std::move(inherited), request.env_overrides, suite::EnvNameMatch::kExact);
-  std::vector<char*> envp = null_terminated(env_strings);
-
-  const int output = ::open(request.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (output < 0) {
-    end.start_error = "cannot create " + request.output.native() + ": " + errno_text(errno);
+  const suite::UniqueFd input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (!input.valid()) {
+    end.start_error = "cannot open /dev/null: " + suite::errno_text(errno);
     return end;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawnattr_init(&attr);
-  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-  ::posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
-  sigset_t none;
-  sigset_t defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  ::posix_spawnattr_setsigmask(&attr, &none);
-  ::posix_spawnattr_setsigdefault(&attr, &defaults);
-  ::posix_spawnattr_setflags(&attr,
-                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  const suite::UniqueFd output(
+      ::open(request.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!output.valid()) {
+    end.start_error = "cannot create " + request.output.native() + ": " + suite::errno_text(errno);
+    return end;
+  }
+  suite::SpawnRequest spawn;
+  spawn.program = request.program;
+  spawn.args = request.args;
+  spawn.env_overrides = request.env_overrides;
+  spawn.std_fds = {input.get(), output.get(), output.get()};
+  spawn.grouping = suite::Grouping::kNewSession;
 
   std::unique_lock lock(state_->mutex);
-  pid_t pid = -1;
-  const int error =
-      ::posix_spawn(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data());
-  ::posix_spawnattr_destroy(&attr);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::close(output);
-  if (error != 0) {
-    end.start_error = "cannot start " + request.program.native() + ": " + errno_text(error);
+  const suite::SpawnOutcome started = suite::spawn_process(spawn);
+  if (const auto* error = std::get_if<std::string>(&started)) {
+    end.start_error = *error;
     return end;
   }
+  const pid_t pid = std::get<pid_t>(started);
   state_->suites.emplace(pid, std::nullopt);
   ++state_->started;
   state_->changed.notify_all();
@@ -215,33 +154,24 @@ SuiteEnd SuiteProcesses::run(const SuiteRequest& request) {
     State::kill_session(pid);
     state_->changed.wait(lock, collected);
   }
-  end.exit_code = decode_wait_status(*state_->suites.at(pid));
+  const int status = *state_->suites.at(pid);
   state_->suites.erase(pid);
+  if (const std::optional<std::int32_t> code = suite::decode_wait_status(status)) {
+    end.exit_code = *code;
+  } else {
+    end.start_error = "the suite's wait status " + std::to_string(status) + " reports no end";
+  }
   return end;
 }
 
 int SuiteProcesses::end_leftovers() {
-  std::set<pid_t> ended;
-  const pid_t self = ::getpid();
-  const auto give_up = Clock::now() + kLeftoverPatience;
-  std::unique_lock lock(state_->mutex);
-  for (;;) {
-    // Ending a leftover hands its own children to this process, so repeat
-    // until no child is left at all.
-    bool any = false;
-    for (const pid_t pid : list_processes()) {
-      const auto stat = read_proc_stat(pid);
-      if (!stat || stat->parent != self || state_->suites.count(pid)) continue;
-      any = true;
-      if (stat->state == 'Z') continue;  // already ended; the reaper collects it
-      kill_if(pid, child_of, self);
-      ended.insert(pid);
-    }
-    state_->children_left = any;
-    if (!any || Clock::now() >= give_up) break;
-    state_->changed.wait_for(lock, std::chrono::milliseconds(20));
-  }
-  return static_cast<int>(ended.size());
+  // Under the lock, so that the set of suites cannot change meanwhile; the
+  // reaper may collect an ended leftover first, which counts as gone.
+  std::lock_guard lock(state_->mutex);
+  const suite::EndResult result = suite::end_own_children(
+      [this](pid_t pid) { return state_->suites.count(pid) != 0; }, kLeftoverPatience);
+  state_->children_left = result.gave_up;
+  return static_cast<int>(result.killed.size());
 }
 
 }  // namespace verdict

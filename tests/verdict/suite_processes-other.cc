@@ -3,7 +3,7 @@
 // own child, and a tool left running by a killed suite is not ended here.
 #include <fstream>
 
-#include "subprocess.h"
+#include "process/subprocess.h"
 #include "suite_processes.h"
 
 namespace verdict {

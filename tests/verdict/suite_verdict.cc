@@ -40,7 +40,7 @@
 
 #include "checks.h"
 #include "hostile_checks.h"
-#include "subprocess.h"
+#include "process/subprocess.h"
 #include "suite_processes.h"
 #include "verdict_args.h"
 #include "verdict_rule.h"

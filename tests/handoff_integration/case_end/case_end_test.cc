@@ -1,0 +1,114 @@
+// The end of a case: processes it left running are named and killed (but
+// not before), a failing case gives a shell line per tool run, and a
+// sandbox that cannot be removed is reported. kelo_bin() is driver_probe.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <string>
+#include <variant>
+
+#include "case_end/case_processes.h"
+#include "case_end/case_record.h"
+#include "case_end/temp_dir.h"
+#include "driver.h"
+#include "kelo_bin.h"
+#include "text.h"
+
+namespace suite {
+namespace {
+
+bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+// The number after `key` in `text`, or -1.
+long value_after(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find(key);
+  return at == std::string::npos ? -1 : std::stol(text.substr(at + key.size()));
+}
+
+TEST(CaseEndTest, DetachedProcessLivesUntilTheCaseEndsThenIsNamedAndKilled) {
+  keep_descendants_in_reach();
+  pid_t daemon = -1;
+  CaseRecord::Ending ending;
+  {
+    CaseRecord record;
+    const ToolRun run = require_run(ToolCommand(kelo_bin()).arg("daemon").arg("60000").output(),
+                                    "failed to run the probe");
+    daemon = static_cast<pid_t>(value_after(run.stdout_bytes, "daemon-pid:"));
+    ASSERT_GT(daemon, 0) << run.stdout_bytes;
+    // Like an agent from `live start`, it must outlive its run and the
+    // case's later runs.
+    EXPECT_TRUE(alive(daemon));
+    (void)ToolCommand(kelo_bin()).arg("exit").arg("0").output();
+    EXPECT_TRUE(alive(daemon));
+    ending = record.finish(false);
+  }
+  EXPECT_TRUE(contains(ending.notes, "killed: pid " + std::to_string(daemon) + ": " +
+                                         kelo_bin().string() + " daemon 60000\n"))
+      << ending.notes;
+  EXPECT_FALSE(alive(daemon)) << "pid " << daemon << " still running";
+}
+
+TEST(CaseEndTest, FailingCaseGivesALinePerRunThatRepeatsIt) {
+  const std::string tricky = "it's $HOME \"q\" `x` \\ *";
+  ToolRun first;
+  CaseRecord::Ending ending;
+  {
+    CaseRecord record;
+    first = require_run(ToolCommand(kelo_bin())
+                            .env("KELO_REPRO", "replaced")
+                            .env("KELO_REPRO", tricky)
+                            .arg("env")
+                            .arg("KELO_REPRO")
+                            .arg("exit")
+                            .arg("3")
+                            .output(),
+                        "failed to run the probe");
+    (void)ToolCommand("/nonexistent/kelo").arg("list").output();
+    ending = record.finish(true);
+  }
+  ASSERT_EQ(first.exit_code, 3);
+  const std::size_t marker = ending.notes.find("  # run 1: exit 3 after ");
+  ASSERT_NE(marker, std::string::npos) << ending.notes;
+  const std::size_t line_start = ending.notes.rfind('\n', marker) + 1;
+  const std::string line =
+      ending.notes.substr(line_start, ending.notes.find('\n', marker) - line_start);
+  EXPECT_TRUE(contains(ending.notes, "# run 2: did not start: ")) << ending.notes;
+
+  // Pasted into a shell, the line does what the run did.
+  const ToolRun again =
+      require_run(ToolCommand("/bin/sh").arg("-c").arg(line).output(), "failed to run /bin/sh");
+  EXPECT_EQ(again.exit_code, 3) << line;
+  EXPECT_EQ(again.stdout_bytes, first.stdout_bytes) << line;
+  EXPECT_EQ(first.stdout_bytes, "KELO_REPRO=" + tricky + "\n");
+
+  // A passing case says nothing about its runs.
+  CaseRecord passing;
+  (void)ToolCommand(kelo_bin()).arg("exit").arg("0").output();
+  EXPECT_EQ(passing.finish(false).notes, "");
+}
+
+TEST(CaseEndTest, SandboxesGoAtTheEndOfTheCaseAndAFailedRemovalIsReported) {
+  std::filesystem::path dropped;
+  std::filesystem::path already_gone;
+  CaseRecord record;
+  {
+    const TempDir dir = TempDir::create();
+    dropped = dir.path();
+    const TempDir gone = TempDir::create();
+    already_gone = gone.path();
+    std::filesystem::remove(already_gone);  // the tool removed its sandbox
+  }
+  // Dropped, but kept until the case ends.
+  EXPECT_TRUE(std::filesystem::exists(dropped));
+  // procfs refuses every unlink, root's too; nothing is removed there.
+  ASSERT_TRUE(hand_over_removal("/proc/self/status"));
+  const CaseRecord::Ending ending = record.finish(false);
+  EXPECT_FALSE(std::filesystem::exists(dropped));
+  ASSERT_EQ(ending.removal_errors.size(), 1u) << ending.notes;
+  EXPECT_TRUE(ending.removal_errors[0].starts_with("/proc/self/status: "))
+      << ending.removal_errors[0];
+}
+
+}  // namespace
+}  // namespace suite

@@ -1,0 +1,147 @@
+#include "case_end/case_record.h"
+
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <utility>
+#include <variant>
+
+#include "case_end/case_processes.h"
+#include "case_end/keep_option.h"
+#include "case_end/remove_tree.h"
+#include "case_end/repro.h"
+#include "text.h"
+
+namespace suite {
+namespace {
+
+thread_local CaseRecord* t_current = nullptr;
+
+// Writes `bytes` to `file`; returns an error text or empty.
+std::string write_bytes(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (out) out.close();
+  return out ? std::string() : "cannot write " + path_text(file);
+}
+
+// The value the request gives HOME, or empty.
+std::string home_of(const ProcessRequest& request) {
+  std::string home;
+  for (const auto& [name, value] : request.env_overrides) {
+    if (name == "HOME") home = value;
+  }
+  return home;
+}
+
+}  // namespace
+
+CaseRecord::CaseRecord() : outer_(t_current) {
+  t_current = this;
+  begin_case_processes();
+}
+
+CaseRecord::~CaseRecord() {
+  if (!finished_) {
+    // Nobody is left to turn this into the case's report; say it here.
+    const Ending ending = finish(true);
+    std::cout << ending.notes;
+    for (const std::string& error : ending.removal_errors) {
+      std::cout << "sandbox not removed: " << error << "\n";
+    }
+    std::cout.flush();
+  }
+  t_current = outer_;
+}
+
+CaseRecord::Ending CaseRecord::finish(bool failed) {
+  Ending ending;
+  if (finished_) return ending;
+  finished_ = true;
+  // Each step on its own: one that throws must not keep the next from
+  // running, or the case would leave processes or sandboxes without a word.
+  try {
+    for (const LeftoverProcess& process : end_case_processes()) {
+      ending.notes += "still running at the end of the case, killed: pid " +
+                      std::to_string(process.pid) + ": " + process.command_line + "\n";
+    }
+  } catch (const std::exception& e) {
+    ending.notes += std::string("cannot end the case's processes: ") + e.what() + "\n";
+  }
+  if (failed && keep_failed_sandboxes() && !dirs_.empty()) {
+    for (const std::filesystem::path& dir : dirs_) {
+      ending.notes += "kept (" + std::string(kKeepVariable) + "=1): " + path_text(dir) + "\n";
+    }
+    write_run_outputs(ending);
+  } else {
+    for (const std::filesystem::path& dir : dirs_) {
+      try {
+        if (std::string error = remove_tree(dir); !error.empty()) {
+          ending.removal_errors.push_back(std::move(error));
+        }
+      } catch (const std::exception& e) {
+        ending.removal_errors.push_back(path_text(dir) + ": " + e.what());
+      }
+    }
+  }
+  dirs_.clear();
+  if (failed && !runs_.empty()) {
+    ending.notes += "tool runs of this case (paste a line into a POSIX shell to repeat the run):\n";
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+      ending.notes +=
+          "  " +
+          repro_line(runs_[i].request, static_cast<int>(i + 1), runs_[i].ended, runs_[i].duration) +
+          "\n";
+    }
+  }
+  return ending;
+}
+
+void CaseRecord::write_run_outputs(Ending& ending) const {
+  for (std::size_t i = 0; i < runs_.size(); ++i) {
+    const Run& run = runs_[i];
+    // Into the home the run used, when the case kept it; else the first
+    // kept directory.
+    std::filesystem::path dir = dirs_.front();
+    const std::string home = home_of(run.request);
+    for (const std::filesystem::path& kept : dirs_) {
+      if (path_env_value(kept) == home) dir = kept;
+    }
+    const std::filesystem::path stem = dir / ("kelo-suite-run-" + std::to_string(i + 1));
+    std::string error = write_bytes(stem.string() + ".stdout", run.stdout_bytes);
+    if (error.empty()) error = write_bytes(stem.string() + ".stderr", run.stderr_bytes);
+    ending.notes += "run " + std::to_string(i + 1) + " output: " + path_text(stem) +
+                    ".stdout and .stderr" + (run.cut ? " (cut at the capture limit)" : "") +
+                    (error.empty() ? "" : " (" + error + ")") + "\n";
+  }
+}
+
+void note_tool_run(const ProcessRequest& request, const RunOutcome& outcome,
+                   std::chrono::nanoseconds duration) {
+  CaseRecord* record = t_current;
+  if (record == nullptr) return;
+  CaseRecord::Run run;
+  run.request = request;
+  run.duration = duration;
+  if (const auto* error = std::get_if<StartError>(&outcome)) {
+    run.ended = "did not start: " + error->description;
+  } else {
+    const ToolRun& result = std::get<ToolRun>(outcome);
+    run.ended = (result.timed_out ? "killed at its time limit, exit " : "exit ") +
+                std::to_string(result.exit_code);
+    if (keep_failed_sandboxes()) {
+      run.stdout_bytes = result.stdout_bytes;
+      run.stderr_bytes = result.stderr_bytes;
+      run.cut = result.stdout_cut || result.stderr_cut;
+    }
+  }
+  record->runs_.push_back(std::move(run));
+}
+
+bool hand_over_removal(const std::filesystem::path& dir) {
+  if (t_current == nullptr) return false;
+  t_current->dirs_.push_back(dir);
+  return true;
+}
+
+}  // namespace suite

@@ -1,0 +1,202 @@
+// Removing a sandbox that a tool made hard to remove: directories without
+// permissions, links to folders outside it, a sandbox already gone. Root
+// ignores permission bits, so when the tests run as root the same table is
+// run again as the unprivileged user "nobody" in a forked child.
+#include "case_end/remove_tree.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "case_end/temp_dir.h"
+
+namespace suite {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
+
+// Every entry under `dir` (links not followed) with its type, mode and
+// content: what must not change when a tree that links into `dir` goes.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    struct stat st {};
+    ::lstat(entry.path().c_str(), &st);
+    std::string facts = std::to_string(st.st_mode);
+    if (S_ISREG(st.st_mode)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      facts += ":" + std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    entries[fs::relative(entry.path(), dir).string()] = facts;
+  }
+  return entries;
+}
+
+// An outside folder that a hostile tree links to: read-only, so a removal
+// that followed a link and "repaired" it would show in the modes.
+void make_outside(const fs::path& outside) {
+  fs::create_directories(outside / "sub");
+  write(outside / "sub" / "keep.txt", "outside");
+  write(outside / "top.txt", "outside too");
+  ::chmod((outside / "sub" / "keep.txt").c_str(), 0444);
+  ::chmod((outside / "sub").c_str(), 0555);
+}
+
+// Each layout is built in `tree` (which may not exist yet); `outside` exists.
+const struct {
+  const char* name;
+  std::function<void(const fs::path& tree, const fs::path& outside)> build;
+} kLayouts[] = {
+    {"unwritable folders",
+     [](const fs::path& tree, const fs::path&) {
+       fs::create_directories(tree / "locked" / "closed");
+       write(tree / "locked" / "file", "x");
+       write(tree / "locked" / "closed" / "file", "x");
+       ::chmod((tree / "locked" / "closed").c_str(), 0);
+       ::chmod((tree / "locked").c_str(), 0500);
+       ::chmod(tree.c_str(), 0500);
+     }},
+    {"links to a folder and a file outside, inside an unwritable folder",
+     [](const fs::path& tree, const fs::path& outside) {
+       fs::create_directories(tree / "locked");
+       fs::create_directory_symlink(outside, tree / "to-outside");
+       fs::create_directory_symlink(outside / "sub", tree / "locked" / "to-sub");
+       fs::create_symlink(outside / "sub" / "keep.txt", tree / "locked" / "to-file");
+       fs::create_hard_link(outside / "top.txt", tree / "locked" / "hard-link");
+       ::chmod((tree / "locked").c_str(), 0500);
+     }},
+    {"the tree itself replaced by a link to the outside folder",
+     [](const fs::path& tree, const fs::path& outside) {
+       fs::create_directory_symlink(outside, tree);
+     }},
+    {"a dangling link",
+     [](const fs::path& tree, const fs::path&) {
+       fs::create_directories(tree);
+       fs::create_symlink(tree / "nowhere", tree / "dangling");
+     }},
+    {"already removed", [](const fs::path&, const fs::path&) {}},
+};
+
+// Runs every layout under `base`; returns what went wrong, one line each.
+std::string remove_every_layout(const fs::path& base) {
+  std::string problems;
+  const fs::path outside = base / "outside";
+  make_outside(outside);
+  const auto before = snapshot(outside);
+  for (const auto& layout : kLayouts) {
+    const fs::path tree = base / "tree";
+    try {
+      layout.build(tree, outside);
+    } catch (const std::exception& e) {
+      problems += std::string(layout.name) + ": cannot build: " + e.what() + "\n";
+      continue;
+    }
+    const std::string error = remove_tree(tree);
+    struct stat st {};
+    if (!error.empty()) problems += std::string(layout.name) + ": reported " + error + "\n";
+    if (::lstat(tree.c_str(), &st) == 0) problems += std::string(layout.name) + ": tree left\n";
+    if (snapshot(outside) != before) {
+      problems += std::string(layout.name) + ": the outside folder changed\n";
+    }
+  }
+  return problems;
+}
+
+// Runs `body` as "nobody" in a forked child when this process is root (as
+// itself otherwise) and returns its text. Sets `skipped` when root has no
+// such user to drop to.
+std::string as_unprivileged(const fs::path& base, const std::function<std::string()>& body,
+                            bool& skipped) {
+  skipped = false;
+  if (::geteuid() != 0) return body();
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) {
+    skipped = true;
+    return {};
+  }
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  if (::chown(base.c_str(), uid, gid) != 0) return "cannot hand the base folder to nobody";
+  int report[2];
+  if (::pipe(report) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    std::string text;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 ||
+        ::geteuid() == 0) {
+      text = "cannot drop to nobody";
+    } else {
+      // Nothing may unwind out of the child into the parent's test run.
+      try {
+        text = body();
+      } catch (const std::exception& e) {
+        text = std::string("exception: ") + e.what();
+      }
+    }
+    (void)::write(report[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "the unprivileged child crashed\n";
+  return text;
+}
+
+TEST(RemoveTreeTest, RepairsPermissionsNeverFollowsLinksCopesWithAGoneTree) {
+  const TempDir base = TempDir::create();
+  EXPECT_EQ(remove_every_layout(base.path()), "");
+}
+
+TEST(RemoveTreeTest, SameAsAnUnprivilegedUser) {
+  const TempDir base = TempDir::create();
+  bool skipped = false;
+  const std::string problems = as_unprivileged(
+      base.path(), [&] { return remove_every_layout(base.path()); }, skipped);
+  if (skipped) GTEST_SKIP() << "running as root and there is no user 'nobody' to drop to";
+  EXPECT_EQ(problems, "");
+}
+
+// What cannot be removed is named with its error, and the rest still goes.
+TEST(RemoveTreeTest, NamesWhatItCannotRemove) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant a folder the test user cannot change";
+  const TempDir base = TempDir::create();
+  const fs::path tree = base.path() / "tree";
+  const fs::path foreign = tree / "a-foreign" / "inner";
+  fs::create_directories(foreign);
+  write(foreign / "file", "x");
+  write(tree / "z-mine", "x");
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "there is no user 'nobody' to drop to";
+  // Everything but the foreign folder belongs to the unprivileged user.
+  for (const fs::path& mine : {tree, tree / "z-mine"}) {
+    ASSERT_EQ(::chown(mine.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  bool skipped = false;
+  const std::string text = as_unprivileged(
+      base.path(), [&] { return remove_tree(tree); }, skipped);
+  if (skipped) GTEST_SKIP() << "there is no user 'nobody' to drop to";
+  EXPECT_EQ(text, (foreign / "file").string() + ": Permission denied");
+  EXPECT_TRUE(fs::exists(foreign / "file"));
+  EXPECT_FALSE(fs::exists(tree / "z-mine"));
+}
+
+}  // namespace
+}  // namespace suite

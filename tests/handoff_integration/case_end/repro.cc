@@ -1,0 +1,68 @@
+#include "case_end/repro.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "text.h"
+
+namespace suite {
+namespace {
+
+bool plain_shell_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("_@%+=:,./-").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string shell_word(std::string_view text) {
+  bool plain = !text.empty();
+  for (char c : text) plain = plain && plain_shell_char(c);
+  if (plain) return std::string(text);
+  std::string word = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  word += '\'';
+  return word;
+}
+
+std::string repro_command(const ProcessRequest& request) {
+  std::vector<std::pair<std::string, std::string>> overrides;
+  for (const auto& override_entry : request.env_overrides) {
+    const auto& [name, value] = override_entry;
+    // Compares through the pair itself: clang 14 cannot capture a structured binding.
+    auto same = [&](const auto& entry) { return entry.first == override_entry.first; };
+    if (auto it = std::find_if(overrides.begin(), overrides.end(), same); it != overrides.end()) {
+      it->second = value;
+    } else {
+      overrides.emplace_back(name, value);
+    }
+  }
+  std::string line = "env";
+  for (const auto& [name, value] : overrides) line += ' ' + shell_word(name + "=" + value);
+  line += ' ' + shell_word(path_env_value(request.program));
+  for (const std::string& arg : request.args) line += ' ' + shell_word(arg);
+  line += " </dev/null";
+  return line;
+}
+
+std::string repro_line(const ProcessRequest& request, int number, std::string_view ended,
+                       std::chrono::nanoseconds duration) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", std::chrono::duration<double>(duration).count());
+  std::string line = repro_command(request);
+  line += "  # run " + std::to_string(number) + ": ";
+  // A newline in the description would end the comment and run the rest.
+  for (char c : ended) line += (c == '\n' || c == '\r') ? ' ' : c;
+  line += " after " + std::string(seconds) + " s";
+  return line;
+}
+
+}  // namespace suite

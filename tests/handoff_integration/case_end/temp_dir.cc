@@ -1,0 +1,80 @@
+#include "case_end/temp_dir.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "case_end/case_record.h"
+#include "case_end/remove_tree.h"
+#include "failure.h"
+#include "text.h"
+
+namespace suite {
+namespace {
+
+// Names are random, so two suites (or two threads) racing for the same name
+// are rare; create_directory is atomic, so a clash only costs a retry.
+constexpr int kNameAttempts = 100;
+
+std::string random_suffix() {
+  static std::atomic<std::uint64_t> counter{0};
+  thread_local std::mt19937_64 engine(std::random_device{}() ^
+                                      (counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL));
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(engine()));
+  return text;
+}
+
+}  // namespace
+
+TempDir TempDir::create() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path base = fs::temp_directory_path(error);
+  if (!error) base = fs::absolute(base, error);
+  if (error) fail_step(kStepFailed, describe_error(error, base));
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    fs::path candidate = base / (std::string(kTempDirPrefix) + random_suffix());
+    if (fs::create_directory(candidate, error)) {
+      TempDir dir(std::move(candidate));
+      fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::replace, error);
+      if (error) fail_step(kStepFailed, describe_error(error, dir.path()));
+      return dir;
+    }
+    if (error && error != std::errc::file_exists) {
+      fail_step(kStepFailed, describe_error(error, candidate));
+    }
+  }
+  fail_step(kStepFailed, "no unused temporary directory name in " + path_text(base));
+}
+
+TempDir::TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+
+TempDir& TempDir::operator=(TempDir&& other) noexcept {
+  if (this != &other) {
+    remove();
+    path_ = std::exchange(other.path_, {});
+  }
+  return *this;
+}
+
+TempDir::~TempDir() { remove(); }
+
+void TempDir::remove() noexcept {
+  if (path_.empty()) return;
+  try {
+    // Inside a case the removal waits for the case's end, where its errors
+    // are reported; outside one nobody is left to tell.
+    if (!hand_over_removal(path_)) (void)remove_tree(path_);
+  } catch (...) {
+    // Out of memory while recording: the directory stays, as removal
+    // errors outside a case do.
+  }
+  path_.clear();
+}
+
+}  // namespace suite

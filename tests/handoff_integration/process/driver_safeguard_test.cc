@@ -1,0 +1,172 @@
+// Safeguards of the process layer that no ordinary run shows: what a child
+// inherits from the suite (descriptors of a copy in progress, the signal
+// state) and a copy that would destroy its own source. POSIX, like the probe.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "case_end/temp_dir.h"
+#include "driver.h"
+#include "process/subprocess.h"
+
+namespace suite {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+const fs::path kProbe = DRIVER_PROBE_PATH;
+
+ToolRun run_probe(const std::vector<std::string>& args) {
+  ToolCommand command(kProbe);
+  for (const std::string& a : args) command.arg(a);
+  return require_run(command.output(), "probe did not start");
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_all(int fd, const std::string& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ASSERT_GT(n, 0) << std::error_code(errno, std::generic_category()).message();
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// The write end of `fifo` once a reader has opened it, or -1 after 10 s
+// (never blocks, so a copier that failed to open cannot hang the test).
+int open_fifo_writer(const fs::path& fifo) {
+  const auto give_up = std::chrono::steady_clock::now() + milliseconds(10000);
+  for (;;) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    if (errno != ENXIO || std::chrono::steady_clock::now() > give_up) return -1;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+}
+
+// The copy is fed through a FIFO, so the test decides how long the copier
+// holds its descriptors open: children started meanwhile must get none of
+// them. A child that kept the copy open for writing would make the exec of
+// the copy fail with "text file busy" for as long as it lives.
+TEST(DriverSafeguardTest, ChildStartedDuringACopyHoldsNothingOfIt) {
+  const TempDir dir = TempDir::create();
+  const fs::path source = dir.path() / "source";
+  const fs::path copy = dir.path() / "copy";
+  ASSERT_EQ(::mkfifo(source.c_str(), 0755), 0);
+  const std::string program = read_file(kProbe);
+  ASSERT_FALSE(program.empty());
+  const ToolRun baseline = run_probe({"fds"});
+
+  std::error_code copy_error;
+  std::thread copier([&] { copy_program_file(source, copy, copy_error); });
+  const int writer = open_fifo_writer(source);
+  if (writer < 0) {
+    copier.join();
+    FAIL() << "the copier never opened its source: " << copy_error.message();
+  }
+  write_all(writer, program);
+  // Once every byte has arrived the copier waits for more with both of its
+  // descriptors open, until the writer is closed.
+  const auto give_up = std::chrono::steady_clock::now() + milliseconds(10000);
+  std::error_code size_error;
+  while (fs::file_size(copy, size_error) != program.size() &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  const ToolRun during = run_probe({"fds"});
+  RunOutcome holder;
+  std::thread holder_run(
+      [&holder] { holder = ToolCommand(kProbe).arg("sleep").arg("1500").output(); });
+  std::this_thread::sleep_for(milliseconds(300));  // let the holder start
+  ::close(writer);
+  copier.join();
+  const RunOutcome copy_run = ToolCommand(copy).arg("exit").arg("4").output();
+  holder_run.join();
+
+  EXPECT_EQ(during.stdout_bytes, baseline.stdout_bytes)
+      << "a child started during the copy inherited the copier's descriptors";
+  ASSERT_FALSE(copy_error) << copy_error.message();
+  EXPECT_TRUE(read_file(copy) == program) << "the copy differs from its source";
+  ASSERT_TRUE(std::holds_alternative<ToolRun>(copy_run))
+      << std::get<StartError>(copy_run).description;
+  EXPECT_EQ(std::get<ToolRun>(copy_run).exit_code, 4);
+  EXPECT_TRUE(std::holds_alternative<ToolRun>(holder));
+}
+
+TEST(DriverSafeguardTest, CopyOntoItselfFailsAndLeavesTheFileWhole) {
+  const TempDir dir = TempDir::create();
+  const fs::path file = dir.path() / "tool";
+  const std::string content = read_file(kProbe);
+  fs::copy_file(kProbe, file);
+  fs::create_hard_link(file, dir.path() / "hard-link");
+  fs::create_symlink(file, dir.path() / "soft-link");
+  static const struct {
+    const char* name;
+    const char* target;
+  } kCases[] = {
+      {"the same path", "tool"},
+      {"the same path, spelled differently", "./tool"},
+      {"a hard link to it", "hard-link"},
+      {"a symbolic link to it", "soft-link"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::error_code error;
+    copy_program_file(file, dir.path() / c.target, error);
+    EXPECT_TRUE(error) << "copying a file onto itself succeeded";
+    const std::string after = read_file(file);
+    EXPECT_TRUE(after == content) << "the file was damaged: " << after.size() << " of "
+                                  << content.size() << " bytes left";
+  }
+}
+
+// The suite may run with SIGPIPE ignored or signals blocked (a harness, a
+// shell, a thread of its own); the tool must start as from a plain shell:
+// SIGPIPE at its default and nothing blocked. posix_spawn starts the child
+// with the mask of the calling thread, so blocking in this thread is enough.
+TEST(DriverSafeguardTest, ChildStartsWithDefaultSigpipeAndNothingBlocked) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction old_pipe {};
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &old_pipe), 0);
+  sigset_t block;
+  sigset_t old_mask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR1);
+  sigaddset(&block, SIGTERM);
+  sigaddset(&block, SIGCHLD);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &block, &old_mask), 0);
+
+  const RunOutcome outcome = ToolCommand(kProbe).arg("sigstate").output();
+
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  ::sigaction(SIGPIPE, &old_pipe, nullptr);
+  ASSERT_TRUE(std::holds_alternative<ToolRun>(outcome));
+  EXPECT_EQ(std::get<ToolRun>(outcome).stdout_bytes, "sigpipe:default\nblocked:\n");
+}
+
+}  // namespace
+}  // namespace suite

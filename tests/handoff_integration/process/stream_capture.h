@@ -1,0 +1,67 @@
+// One output stream of a child process as it is read, shared by both
+// platforms' process layers. Reads go straight into the string the run
+// returns: nothing captured is ever copied again, and each page of it is
+// first touched once. Both matter for a tool that writes a lot, since a
+// string grown by doubling copies everything it holds into fresh memory at
+// every step, and first touches of memory are dear.
+//
+//   StreamCapture capture(cap);
+//   for (;;) {
+//     std::span<char> room = capture.room();
+//     n = read(fd, room.data(), room.size());  // n <= room.size()
+//     if (n <= 0) break;
+//     capture.commit(n);
+//   }
+//   StreamCapture::Taken taken = capture.take();  // the bytes and the cut flag
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "process/subprocess.h"
+
+namespace suite {
+
+class StreamCapture {
+ public:
+  // Stores at most `cap` bytes; the rest is accepted and dropped.
+  explicit StreamCapture(std::size_t cap) : cap_(cap) {}
+
+  // Where the next read puts its bytes: free room in the stored bytes while
+  // below the cap, past it a scratch area whose contents are dropped. Never
+  // empty. Valid until the next call of room() or commit().
+  std::span<char> room();
+  // `count` bytes (at most the size room() gave) were read into that room.
+  void commit(std::size_t count);
+
+  // True once more than the cap was read.
+  bool cut() const { return cut_; }
+
+  struct Taken {
+    std::string bytes;  // exact below the cap
+    bool cut = false;   // more than the cap was read; only the cap is kept
+  };
+  // What was captured; the capture is empty afterwards, its cut flag
+  // cleared with it.
+  Taken take();
+
+ private:
+  void grow();
+
+  std::size_t cap_;
+  std::string bytes_;  // [0, stored_) read; [stored_, size()) zeroed room
+  std::size_t stored_ = 0;
+  std::size_t step_ = 0;
+  bool cut_ = false;
+  bool in_scratch_ = false;  // the last room() was the scratch area
+  std::unique_ptr<char[]> scratch_;
+};
+
+// Hands both streams' captures to `run`. A stream whose reading failed is
+// reported empty rather than partial.
+void hand_over_streams(ToolRun& run, StreamCapture& out, bool out_failed, StreamCapture& err,
+                       bool err_failed);
+
+}  // namespace suite

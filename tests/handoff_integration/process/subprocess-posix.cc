@@ -1,0 +1,268 @@
+// POSIX runs: the child started by spawn_process into a fresh process
+// group, and a single poll() loop that drains both pipes and notices the
+// child's end (through a pidfd on Linux).
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "process/spawn.h"
+#include "process/stream_capture.h"
+#include "process/subprocess.h"
+#include "process/unique_fd-posix.h"
+#include "process/wait_status.h"
+
+namespace suite {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// While the child runs, the loop asks at least this often whether it has
+// ended, and, while output flows, no more often. The answer only matters
+// when something else keeps the pipes open after the child has gone.
+constexpr std::chrono::milliseconds kExitCheckInterval{20};
+constexpr std::size_t kReadChunk = std::size_t{64} << 10;
+
+struct Pipe {
+  UniqueFd read;
+  UniqueFd write;
+};
+
+// Creates a close-on-exec pipe; returns 0 or an errno value.
+int make_pipe(Pipe& pipe) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+  pipe.read = UniqueFd(fds[0]);
+  pipe.write = UniqueFd(fds[1]);
+  return 0;
+}
+
+// One output stream being drained.
+struct Capture {
+  UniqueFd fd;
+  StreamCapture bytes;
+  bool failed = false;
+
+  void read_once() {
+    const std::span<char> room = bytes.room();
+    const ssize_t n = ::read(fd.get(), room.data(), room.size());
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) return;
+      failed = true;
+      fd.reset();
+      return;
+    }
+    if (n == 0) {
+      fd.reset();
+      return;
+    }
+    bytes.commit(static_cast<std::size_t>(n));
+  }
+};
+
+int remaining_ms(Clock::time_point until) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
+}
+
+// A descriptor that becomes readable when `pid` ends (Linux's pidfd, close
+// on exec like every descriptor here), or none where the system has none.
+UniqueFd open_exit_fd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+#else
+  (void)pid;
+  return UniqueFd();
+#endif
+}
+
+// Drains both captures and waits for `pid`; see subprocess.h for the rules.
+// Reading never waits for the exit check. With an exit descriptor the
+// child's end is collected the moment it happens; without one it is asked
+// for when the pipes are quiet (poll timed out), when both are closed, and
+// at most every kExitCheckInterval while output flows. Returns the wait
+// status, or nothing when it could not be collected (someone else collected
+// the child, e.g. with SIGCHLD ignored).
+std::optional<int> drain_and_wait(pid_t pid, std::array<Capture, 2>& captures,
+                                  const ProcessRequest& request, bool& timed_out) {
+  std::optional<Clock::time_point> deadline;
+  if (request.time_limit) deadline = Clock::now() + *request.time_limit;
+  std::optional<Clock::time_point> grace_end;  // set once the child has ended
+  Clock::time_point next_exit_check = Clock::now() + kExitCheckInterval;
+  UniqueFd exit_fd = open_exit_fd(pid);
+  const bool exact_exit = exit_fd.valid();
+  bool reaped = false;
+  int status = 0;
+  bool status_known = true;
+
+  auto reap = [&](int flags) {
+    for (;;) {
+      const pid_t r = ::waitpid(pid, &status, flags);
+      if (r == pid) return true;
+      if (r == 0) return false;
+      if (errno == EINTR) continue;
+      status_known = false;  // ECHILD: nothing left to wait for
+      return true;
+    }
+  };
+
+  for (;;) {
+    std::array<pollfd, 3> fds{};
+    std::array<Capture*, 2> owners{};
+    nfds_t count = 0;
+    for (Capture& c : captures) {
+      if (!c.fd.valid()) continue;
+      fds[count] = pollfd{c.fd.get(), POLLIN, 0};
+      owners[count++] = &c;
+    }
+    if (reaped && (count == 0 || Clock::now() >= *grace_end)) break;
+    if (count == 0 && !deadline) {
+      // Nothing to read and nothing to enforce: just wait for the child.
+      reap(0);
+      break;
+    }
+    const nfds_t streams = count;
+    if (!reaped && exact_exit) fds[count++] = pollfd{exit_fd.get(), POLLIN, 0};
+
+    int timeout = -1;
+    if (reaped) {
+      timeout = remaining_ms(*grace_end);
+    } else {
+      if (!exact_exit) timeout = static_cast<int>(kExitCheckInterval.count());
+      if (deadline && !timed_out) {
+        const int left = remaining_ms(*deadline);
+        timeout = timeout < 0 ? left : std::min(timeout, left);
+      }
+    }
+    const int ready = ::poll(fds.data(), count, timeout);
+    if (ready < 0 && errno != EINTR) {
+      for (nfds_t i = 0; i < streams; ++i) {
+        owners[i]->failed = true;
+        owners[i]->fd.reset();
+      }
+    }
+    for (nfds_t i = 0; ready > 0 && i < streams; ++i) {
+      if (fds[i].revents != 0) owners[i]->read_once();
+    }
+
+    const Clock::time_point now = Clock::now();
+    const bool exit_due = exact_exit ? ready > 0 && count > streams && fds[streams].revents != 0
+                                     : ready <= 0 || streams == 0 || now >= next_exit_check;
+    if (!reaped && exit_due) {
+      next_exit_check = now + kExitCheckInterval;
+      if (reap(WNOHANG)) {
+        reaped = true;
+        grace_end = now + kDrainGraceAfterExit;
+      }
+    }
+    if (!reaped && deadline && !timed_out && now >= *deadline) {
+      // The child has not been reaped, so its pid (= the group id) is still
+      // ours and cannot have been reused.
+      ::kill(-pid, SIGKILL);
+      timed_out = true;
+    }
+  }
+  if (!status_known) return std::nullopt;
+  return status;
+}
+
+}  // namespace
+
+RunOutcome run_process(const ProcessRequest& request) {
+  std::array<Pipe, 3> pipes;  // stdin, stdout, stderr
+  for (Pipe& p : pipes) {
+    if (const int error = make_pipe(p); error != 0) {
+      return StartError{"cannot create a pipe: " + errno_text(error)};
+    }
+  }
+
+  SpawnRequest spawn;
+  spawn.program = request.program;
+  spawn.args = request.args;
+  spawn.env_overrides = request.env_overrides;
+  spawn.std_fds = {pipes[0].read.get(), pipes[1].write.get(), pipes[2].write.get()};
+  spawn.grouping = Grouping::kNewGroup;
+  const SpawnOutcome started = spawn_process(spawn);
+  if (const auto* error = std::get_if<std::string>(&started)) return StartError{*error};
+  const pid_t pid = std::get<pid_t>(started);
+
+  // Only the child may hold these ends; the write end of stdin is closed at
+  // once so the child sees end of input.
+  pipes[0].read.reset();
+  pipes[0].write.reset();
+  pipes[1].write.reset();
+  pipes[2].write.reset();
+
+  ToolRun run;
+  std::array<Capture, 2> captures{
+      Capture{std::move(pipes[1].read), StreamCapture(request.capture_cap)},
+      Capture{std::move(pipes[2].read), StreamCapture(request.capture_cap)}};
+  const std::optional<int> status = drain_and_wait(pid, captures, request, run.timed_out);
+  const std::optional<std::int32_t> code = status ? decode_wait_status(*status) : std::nullopt;
+  if (!code) {
+    return StartError{"the exit status of " + request.program.native() +
+                      (status ? " could not be decoded: wait status " + std::to_string(*status)
+                              : " was collected by someone else")};
+  }
+  run.exit_code = *code;
+  hand_over_streams(run, captures[0].bytes, captures[0].failed, captures[1].bytes,
+                    captures[1].failed);
+  return run;
+}
+
+std::uint64_t current_process_id() { return static_cast<std::uint64_t>(::getpid()); }
+
+void copy_program_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::error_code& error) {
+  error.clear();
+  auto fail = [&](int e) { error = std::error_code(e, std::generic_category()); };
+  UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.valid()) return fail(errno);
+  struct stat source {};
+  if (::fstat(in.get(), &source) != 0) return fail(errno);
+  struct stat existing {};
+  if (::stat(to.c_str(), &existing) == 0 && existing.st_dev == source.st_dev &&
+      existing.st_ino == source.st_ino) {
+    return fail(EEXIST);  // copying a file onto itself would truncate it
+  }
+  const mode_t mode = source.st_mode & 07777;
+  UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  if (!out.valid()) return fail(errno);
+  std::array<char, kReadChunk> buffer;
+  for (;;) {
+    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return fail(errno);
+      }
+      done += w;
+    }
+  }
+  // The creation mode went through the umask, and an existing file kept its
+  // old mode: set the source's bits explicitly so the copy stays runnable.
+  if (::fchmod(out.get(), mode) != 0) return fail(errno);
+  if (::close(out.release()) != 0) return fail(errno);
+}
+
+}  // namespace suite

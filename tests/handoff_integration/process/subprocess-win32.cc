@@ -1,0 +1,274 @@
+// Windows process layer: CreateProcessW with an explicit list of the three
+// handles the child may inherit, the child in its own job object (created
+// suspended, so nothing it starts escapes the job), and one reader thread
+// per output stream.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "process/environment.h"
+#include "process/job.h"
+#include "process/stream_capture.h"
+#include "process/subprocess.h"
+#include "process/unique_handle-win32.h"
+#include "process/wide_text.h"
+#include "process/windows_api.h"
+
+namespace suite {
+namespace {
+
+// How long to wait between attempts to cancel a reader blocked in ReadFile.
+constexpr DWORD kCancelRetryMs = 10;
+
+// Appends one argument so that the C runtime's parser (CommandLineToArgvW
+// rules) hands it to the child unchanged: backslashes are literal except
+// before a double quote, where they and the quote are escaped.
+void append_quoted(std::wstring& command_line, std::wstring_view arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
+    command_line += arg;
+    return;
+  }
+  command_line += L'"';
+  for (std::size_t i = 0;; ++i) {
+    std::size_t backslashes = 0;
+    while (i < arg.size() && arg[i] == L'\\') {
+      ++backslashes;
+      ++i;
+    }
+    if (i == arg.size()) {
+      command_line.append(backslashes * 2, L'\\');
+      break;
+    }
+    if (arg[i] == L'"') {
+      command_line.append(backslashes * 2 + 1, L'\\');
+    } else {
+      command_line.append(backslashes, L'\\');
+    }
+    command_line += arg[i];
+  }
+  command_line += L'"';
+}
+
+// The inherited environment with the overrides applied, as a sorted
+// double-NUL-terminated UTF-16 block. Names compare without ASCII case, as
+// Windows does.
+std::wstring environment_block(const ProcessRequest& request) {
+  std::vector<std::string> inherited;
+  if (wchar_t* strings = ::GetEnvironmentStringsW(); strings != nullptr) {
+    for (const wchar_t* p = strings; *p != L'\0';) {
+      const std::wstring_view entry(p);
+      inherited.push_back(to_utf8(entry));
+      p += entry.size() + 1;
+    }
+    ::FreeEnvironmentStringsW(strings);
+  }
+  std::vector<std::string> merged = merge_environment(std::move(inherited), request.env_overrides,
+                                                      EnvNameMatch::kIgnoreAsciiCase);
+  auto upper_name = [](const std::string& entry) {
+    std::string name(env_entry_name(entry));
+    for (char& c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return name;
+  };
+  std::stable_sort(merged.begin(), merged.end(), [&](const std::string& a, const std::string& b) {
+    return upper_name(a) < upper_name(b);
+  });
+  std::wstring block;
+  for (const std::string& entry : merged) {
+    block += to_wide(entry);
+    block += L'\0';
+  }
+  block += L'\0';
+  if (merged.empty()) block += L'\0';
+  return block;
+}
+
+struct Reader {
+  explicit Reader(std::size_t cap) : bytes(cap) {}
+
+  UniqueHandle pipe;
+  StreamCapture bytes;
+  bool failed = false;
+  std::atomic<bool> stop{false};
+};
+
+DWORD WINAPI reader_main(LPVOID param) {
+  Reader& r = *static_cast<Reader*>(param);
+  while (!r.stop.load()) {
+    const std::span<char> room = r.bytes.room();
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(room.size(), MAXDWORD));
+    DWORD n = 0;
+    if (!::ReadFile(r.pipe.get(), room.data(), want, &n, nullptr)) {
+      const DWORD error = ::GetLastError();
+      // Broken pipe is end of stream; an aborted read is the grace period
+      // running out. Anything else is a failed stream.
+      if (error != ERROR_BROKEN_PIPE && error != ERROR_OPERATION_ABORTED) r.failed = true;
+      break;
+    }
+    r.bytes.commit(n);
+  }
+  return 0;
+}
+
+// Stops a reader that is still blocked after the grace period. A cancel can
+// land just before the thread enters ReadFile, so it is repeated.
+void stop_reader(Reader& reader, HANDLE thread) {
+  reader.stop.store(true);
+  while (::WaitForSingleObject(thread, 0) == WAIT_TIMEOUT) {
+    ::CancelSynchronousIo(thread);
+    ::WaitForSingleObject(thread, kCancelRetryMs);
+  }
+}
+
+struct AttributeList {
+  std::unique_ptr<char[]> storage;
+  LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
+  ~AttributeList() {
+    if (list != nullptr) ::DeleteProcThreadAttributeList(list);
+  }
+};
+
+}  // namespace
+
+RunOutcome run_process(const ProcessRequest& request) {
+  // Pipes start out non-inheritable; only the child's three ends are made
+  // inheritable, and CreateProcessW is told to pass exactly those.
+  std::array<UniqueHandle, 3> parent_ends;  // stdin write, stdout read, stderr read
+  std::array<UniqueHandle, 3> child_ends;   // stdin read, stdout write, stderr write
+  for (std::size_t i = 0; i < 3; ++i) {
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    if (!::CreatePipe(&read_end, &write_end, nullptr, 0)) {
+      return StartError{"cannot create a pipe: " + windows_error_text(::GetLastError())};
+    }
+    const bool child_reads = (i == 0);
+    parent_ends[i] = UniqueHandle(child_reads ? write_end : read_end);
+    child_ends[i] = UniqueHandle(child_reads ? read_end : write_end);
+    if (!::SetHandleInformation(child_ends[i].get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+      return StartError{"cannot prepare a pipe: " + windows_error_text(::GetLastError())};
+    }
+  }
+
+  std::array<HANDLE, 3> inherited{child_ends[0].get(), child_ends[1].get(), child_ends[2].get()};
+  AttributeList attributes;
+  SIZE_T size = 0;
+  ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  attributes.storage = std::make_unique<char[]>(size);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.storage.get());
+  if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+    return StartError{"cannot prepare the child process: " + windows_error_text(::GetLastError())};
+  }
+  attributes.list = list;
+  if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                   sizeof(HANDLE) * inherited.size(), nullptr, nullptr)) {
+    return StartError{"cannot prepare the child process: " + windows_error_text(::GetLastError())};
+  }
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof(startup);
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = child_ends[0].get();
+  startup.StartupInfo.hStdOutput = child_ends[1].get();
+  startup.StartupInfo.hStdError = child_ends[2].get();
+  startup.lpAttributeList = list;
+
+  const std::wstring program = request.program.native();
+  std::wstring command_line = L"\"" + program + L"\"";  // a path holds no double quote
+  for (const std::string& arg : request.args) {
+    command_line += L' ';
+    append_quoted(command_line, to_wide(arg));
+  }
+  std::wstring environment = environment_block(request);
+
+  std::string job_error;
+  const std::optional<Job> job = Job::create(job_error);
+  if (!job) return StartError{"cannot create a job object: " + job_error};
+
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                        CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
+                            EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW,
+                        environment.data(), nullptr, &startup.StartupInfo, &info)) {
+    return StartError{"cannot start " + to_utf8(program) + ": " +
+                      windows_error_text(::GetLastError())};
+  }
+  UniqueHandle process(info.hProcess);
+  UniqueHandle thread(info.hThread);
+  // Into the jobs before it runs a single instruction, so every process it
+  // starts is in them too: the case's job first, so that the run's own job
+  // nests inside it; a time-limit kill reaches the run's processes, the end
+  // of the case everything the case started.
+  const Job* outer = enclosing_job();
+  DWORD error = outer != nullptr ? outer->assign(process.get()) : 0;
+  if (error == 0) error = job->assign(process.get());
+  if (error != 0) {
+    ::TerminateProcess(process.get(), static_cast<UINT>(kKilledAtTimeLimitExitCode));
+    ::WaitForSingleObject(process.get(), INFINITE);
+    return StartError{"cannot put the child into a job object: " + windows_error_text(error)};
+  }
+  ::ResumeThread(thread.get());
+  thread.reset();
+  for (UniqueHandle& end : child_ends) end.reset();
+  parent_ends[0].reset();  // the child sees end of input
+
+  ToolRun run;
+  std::array<Reader, 2> readers{Reader(request.capture_cap), Reader(request.capture_cap)};
+  readers[0].pipe = std::move(parent_ends[1]);
+  readers[1].pipe = std::move(parent_ends[2]);
+  std::array<UniqueHandle, 2> reader_threads;
+  for (std::size_t i = 0; i < 2; ++i) {
+    reader_threads[i] =
+        UniqueHandle(::CreateThread(nullptr, 0, reader_main, &readers[i], 0, nullptr));
+    if (!reader_threads[i].valid()) {
+      const DWORD error = ::GetLastError();
+      ::TerminateJobObject(job->get(), static_cast<UINT>(kKilledAtTimeLimitExitCode));
+      ::WaitForSingleObject(process.get(), INFINITE);
+      for (std::size_t j = 0; j < i; ++j) stop_reader(readers[j], reader_threads[j].get());
+      return StartError{"cannot start an output reader: " + windows_error_text(error)};
+    }
+  }
+
+  DWORD wait_ms = INFINITE;
+  if (request.time_limit) {
+    wait_ms =
+        static_cast<DWORD>(std::clamp<long long>(request.time_limit->count(), 0, INFINITE - 1));
+  }
+  if (::WaitForSingleObject(process.get(), wait_ms) == WAIT_TIMEOUT) {
+    ::TerminateJobObject(job->get(), static_cast<UINT>(kKilledAtTimeLimitExitCode));
+    run.timed_out = true;
+    ::WaitForSingleObject(process.get(), INFINITE);
+  }
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.get(), &code);
+  run.exit_code = static_cast<std::int32_t>(code);
+
+  // The child has ended; give its streams the grace period to reach their
+  // end, then stop whatever reader something else still holds open.
+  std::array<HANDLE, 2> threads{reader_threads[0].get(), reader_threads[1].get()};
+  if (::WaitForMultipleObjects(2, threads.data(), TRUE,
+                               static_cast<DWORD>(kDrainGraceAfterExit.count())) == WAIT_TIMEOUT) {
+    for (std::size_t i = 0; i < 2; ++i) stop_reader(readers[i], threads[i]);
+  }
+  hand_over_streams(run, readers[0].bytes, readers[0].failed, readers[1].bytes, readers[1].failed);
+  return run;
+}
+
+std::uint64_t current_process_id() { return ::GetCurrentProcessId(); }
+
+void copy_program_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::error_code& error) {
+  error.clear();
+  // CopyFileW's handles are not inheritable, and every child of this layer
+  // inherits only its listed handles, so no child can keep the copy open.
+  if (!::CopyFileW(from.c_str(), to.c_str(), FALSE)) {
+    error = std::error_code(static_cast<int>(::GetLastError()), std::system_category());
+  }
+}
+
+}  // namespace suite
