@@ -4,7 +4,8 @@
 #   canary.sh check DIR   fails if the canary home changed in any byte, mode or
 #                         name, if anything is left in the temporary folder, or
 #                         if a process started from there (a tool copy) or from
-#                         the tool binaries named in KELO_CANARY_BINARIES still runs
+#                         the tool binaries named in KELO_CANARY_BINARIES, or one
+#                         whose HOME is a sandbox there, still runs
 # The suite's tests run with HOME=DIR/home and TMPDIR=DIR/tmp, so a case that
 # wrote to the real home or forgot a sandbox shows up here.
 set -euo pipefail
@@ -81,6 +82,17 @@ case "$mode" in
       echo "FAIL: could not read the running processes from /proc"
       status=1
     fi
+    # A tool that is a script runs as its interpreter, so its program link
+    # names no tool. Every run carries its sandbox home in HOME, though: a
+    # process whose environment names a home in the temporary folder was
+    # started by a case (one grep reads every environment it may read).
+    while IFS= read -r -d '' environ; do
+      pid=${environ#/proc/}
+      pid=${pid%/environ}
+      [[ "$pid" == "$$" ]] && continue
+      echo "FAIL: process $pid still running with a sandbox home: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+      status=1
+    done < <(grep -lsaZ -z -- "^HOME=$tmp/" /proc/[0-9]*/environ 2>/dev/null || true)
     ((status == 0)) && echo "canary home unchanged, nothing left in $tmp, no process left"
     exit $status
     ;;

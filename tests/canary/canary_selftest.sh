@@ -2,7 +2,8 @@
 # Shows that each check of canary.sh can fail: plants a canary in a fresh
 # folder, then puts back one fault at a time (a changed byte, mode or name in
 # the canary home, a leftover in the temporary folder, a process running from
-# there, a process running from a listed tool binary) and requires `check`
+# there, a process running from a listed tool binary, a process whose HOME is
+# a sandbox there) and requires `check`
 # to fail with the matching message, and to pass again once it is undone.
 #   canary_selftest.sh CANARY_SH
 set -euo pipefail
@@ -94,6 +95,19 @@ expect_check pass
 
 run_in_background "$tool"
 expect_check fail "still running: $tool"
+stop_background
+expect_check pass
+
+# A script tool runs as its interpreter: only its sandbox home gives it away.
+mkdir "$tmp/kelo-suite-home"
+HOME=$tmp/kelo-suite-home bash -c 'exec sleep 60' &
+pids+=($!)
+for _ in {1..500}; do
+  [[ "$(readlink "/proc/${pids[-1]}/exe" 2>/dev/null)" == "$(readlink -f "$(command -v sleep)")" ]] && break
+  sleep 0.01
+done
+rmdir "$tmp/kelo-suite-home"
+expect_check fail "still running with a sandbox home"
 stop_background
 expect_check pass
 

@@ -1,5 +1,6 @@
 #include "driver.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -7,6 +8,7 @@
 #include "case_end/case_record.h"
 #include "failure.h"
 #include "kelo_bin.h"
+#include "run_limit.h"
 #include "text.h"
 
 namespace suite {
@@ -29,9 +31,21 @@ ToolCommand& ToolCommand::timeout(std::chrono::milliseconds limit) {
 }
 
 RunOutcome ToolCommand::output() const {
+  // A run without a limit of its own still ends, at the ceiling (0 s: none).
+  ProcessRequest request = request_;
+  const std::chrono::seconds ceiling = request_.time_limit
+                                           ? std::chrono::seconds(0)
+                                           : run_ceiling().value_or(std::chrono::seconds(0));
+  if (ceiling.count() > 0) request.time_limit = ceiling;
   const auto start = std::chrono::steady_clock::now();
-  RunOutcome outcome = run_process(request_);
-  note_tool_run(request_, outcome, std::chrono::steady_clock::now() - start);
+  RunOutcome outcome = run_process(request);
+  const auto duration = std::chrono::steady_clock::now() - start;
+  note_tool_run(request_, outcome, duration);
+  const auto* run = std::get_if<ToolRun>(&outcome);
+  if (ceiling.count() > 0 && run != nullptr && run->timed_out) {
+    // Not a check of the case: the tool broke the suite's own bound.
+    throw CaseFailure("kelo did not exit within " + std::to_string(ceiling.count()) + " s");
+  }
   return outcome;
 }
 

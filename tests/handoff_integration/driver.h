@@ -30,7 +30,9 @@ class ToolCommand {
   ToolCommand& timeout(std::chrono::milliseconds limit);
 
   // Runs to the end. Only a failure to start is an error; any exit code and
-  // any output are results.
+  // any output are results. A run without a time limit of its own is killed
+  // at the suite's ceiling (run_limit.h), which ends the case with
+  // "kelo did not exit within N s" (CaseFailure).
   RunOutcome output() const;
 
   const ProcessRequest& request() const { return request_; }

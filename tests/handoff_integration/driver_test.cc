@@ -267,6 +267,37 @@ TEST(DriverTest, TimeLimitKillsTheWholeProcessGroup) {
   if (!ended) probe_os::kill_process(orphan);
 }
 
+// A child that ends just at its deadline has ended by itself: a run is
+// reported as timed out only when the kill at the limit ended it. Runs that
+// end near the deadline make the race likely; four at a time keep it short.
+TEST(DriverTest, ARunEndingAtItsDeadlineIsNotReportedAsKilled) {
+  constexpr int kRunsPerThread = 60;
+  std::vector<std::string> faults[4];
+  std::vector<std::thread> threads;
+  for (auto& found : faults) {
+    threads.emplace_back([&found] {
+      for (int i = 0; i < kRunsPerThread; ++i) {
+        ProcessRequest request;
+        request.program = kProbe;
+        request.args = {"sleep", "45"};
+        request.time_limit = milliseconds(50);
+        const RunOutcome outcome = run_process(request);
+        const auto* run = std::get_if<ToolRun>(&outcome);
+        if (run == nullptr) {
+          found.push_back("did not start");
+        } else if (run->timed_out != (run->exit_code == kKilledAtTimeLimitExitCode)) {
+          found.push_back("timed_out " + std::to_string(run->timed_out) + " with exit " +
+                          std::to_string(run->exit_code));
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const auto& found : faults) {
+    for (const std::string& fault : found) ADD_FAILURE() << fault;
+  }
+}
+
 TEST(DriverTest, BackgroundChildHoldingThePipesDoesNotHoldTheRun) {
   const auto start = Clock::now();
   const ToolRun run = run_probe({"out", "5", "orphan", "10000", "exit", "3"});

@@ -61,16 +61,18 @@ std::string lossy_text(std::string_view bytes) {
   return text;
 }
 
-std::string shown_stream(std::string_view text) {
-  if (text.size() <= kShownStreamLimit) return std::string(text);
+std::string shown_stream(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return std::string(text);
   auto is_continuation = [&](std::size_t at) {
     return (static_cast<std::uint8_t>(text[at]) & 0xC0) == 0x80;
   };
   // Back off to the start of a character, at most three bytes.
-  std::size_t head_end = kShownStreamLimit / 2;
-  for (int i = 0; i < 3 && is_continuation(head_end); ++i) --head_end;
-  std::size_t tail_start = text.size() - kShownStreamLimit / 2;
-  for (int i = 0; i < 3 && is_continuation(tail_start); ++i) ++tail_start;
+  std::size_t head_end = limit / 2;
+  for (int i = 0; i < 3 && head_end > 0 && is_continuation(head_end); ++i) --head_end;
+  std::size_t tail_start = text.size() - limit / 2;
+  for (int i = 0; i < 3 && tail_start < text.size() && is_continuation(tail_start); ++i) {
+    ++tail_start;
+  }
   std::string shown(text.substr(0, head_end));
   shown += "\n[... " + std::to_string(tail_start - head_end) + " bytes not shown ...]\n";
   shown.append(text.substr(tail_start));

@@ -27,7 +27,7 @@ inline constexpr std::size_t kShownStreamLimit = std::size_t{16} << 10;
 // otherwise head, "\n[... N bytes not shown ...]\n", tail. The cuts never
 // split a UTF-8 sequence, so a shown valid text stays valid. Only the message
 // is shortened; the captured bytes are never touched.
-std::string shown_stream(std::string_view text);
+std::string shown_stream(std::string_view text, std::size_t limit = kShownStreamLimit);
 
 // The path as the environment of a child carries it: the native bytes on
 // POSIX, UTF-8 on Windows (where the process layer converts back to UTF-16).

@@ -2,9 +2,12 @@
 # KELO_SUITE_KEEP=1 against a tool that floods and fails: the failing case
 # keeps its sandboxes (home and install folder), prints their paths and
 # writes each run's whole output into them; without the variable nothing is
-# left. Usage: keep_check.sh SUITE
+# left; and a passing case keeps nothing even with it (PASSING_SUITE runs the
+# stand-in, against which the case passes).
+# Usage: keep_check.sh SUITE PASSING_SUITE
 set -u
 suite=$1
+passing_suite=$2
 case_name=trampoline_forwards_to_new_binary
 flood_bytes=$((20 << 20))
 scratch=$(mktemp -d)
@@ -32,4 +35,9 @@ rm -rf "${scratch:?}/tmp"/*
 TMPDIR=$scratch/tmp "$suite" --gtest_filter="*.$case_name" >"$scratch/out" 2>&1
 grep -q '^kept ' "$scratch/out" && fail "kept a folder without KELO_SUITE_KEEP"
 [ -z "$(ls -A "$scratch/tmp")" ] || fail "left without KELO_SUITE_KEEP: $(ls -A "$scratch/tmp")"
-echo "keep_check: kept ${kept[*]}; run 1 output written whole; nothing kept without the variable"
+rm -rf "${scratch:?}/tmp"/*
+TMPDIR=$scratch/tmp KELO_SUITE_KEEP=1 "$passing_suite" --gtest_filter="*.$case_name" >"$scratch/out" 2>&1 ||
+  fail "the case failed against the stand-in"
+grep -q '^kept ' "$scratch/out" && fail "a passing case kept a folder with KELO_SUITE_KEEP=1"
+[ -z "$(ls -A "$scratch/tmp")" ] || fail "a passing case left with KELO_SUITE_KEEP=1: $(ls -A "$scratch/tmp")"
+echo "keep_check: kept ${kept[*]}; run 1 output written whole; nothing kept without the variable or by a passing case"

@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "case_end/remove_tree.h"
 #include "checks.h"
 #include "hostile_checks.h"
 #include "process/subprocess.h"
@@ -168,19 +169,25 @@ CaseResult run_case(SuiteProcesses& processes, const Options& options, const Run
 // A folder removed when the run ends, however it ends.
 class Scratch {
  public:
+  // The suites' tools may leave folders without permissions or planted
+  // links in it: removal goes through the suite's own remove_tree, and what
+  // it cannot remove is said, not ignored.
   explicit Scratch(std::filesystem::path path) : path_(std::move(path)) {
-    std::filesystem::remove_all(path_);
+    remove();
     std::filesystem::create_directories(path_ / "tmp");
   }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
+  ~Scratch() { remove(); }
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  void remove() const {
+    if (const std::string error = suite::remove_tree(path_); !error.empty()) {
+      std::cerr << "suite_verdict: scratch folder not removed: " << error << "\n";
+    }
+  }
+
   std::filesystem::path path_;
 };
 

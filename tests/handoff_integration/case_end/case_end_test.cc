@@ -51,11 +51,19 @@ TEST(CaseEndTest, DetachedProcessLivesUntilTheCaseEndsThenIsNamedAndKilled) {
 
 TEST(CaseEndTest, FailingCaseGivesALinePerRunThatRepeatsIt) {
   const std::string tricky = "it's $HOME \"q\" `x` \\ *";
+  // A tool in a folder whose name holds '=' (a user's build folder may):
+  // env(1) would take its path for an assignment.
+  const TempDir bin = TempDir::create();
+  const std::filesystem::path tool = bin.path() / "a=b" / "kelo";
+  std::filesystem::create_directory(tool.parent_path());
+  std::error_code copy_error;
+  copy_program_file(kelo_bin(), tool, copy_error);
+  ASSERT_FALSE(copy_error) << copy_error.message();
   ToolRun first;
   CaseRecord::Ending ending;
   {
     CaseRecord record;
-    first = require_run(ToolCommand(kelo_bin())
+    first = require_run(ToolCommand(tool)
                             .env("KELO_REPRO", "replaced")
                             .env("KELO_REPRO", tricky)
                             .arg("env")
@@ -74,6 +82,12 @@ TEST(CaseEndTest, FailingCaseGivesALinePerRunThatRepeatsIt) {
   const std::string line =
       ending.notes.substr(line_start, ending.notes.find('\n', marker) - line_start);
   EXPECT_TRUE(contains(ending.notes, "# run 2: did not start: ")) << ending.notes;
+  // Each run's streams follow its line, so a failure message that names no
+  // stream still shows what the tool printed.
+  EXPECT_TRUE(contains(ending.notes, line + "\n    stderr: empty\n    stdout, " +
+                                         std::to_string(first.stdout_bytes.size()) +
+                                         " bytes:\n    | KELO_REPRO=it's $HOME"))
+      << ending.notes;
 
   // Pasted into a shell, the line does what the run did.
   const ToolRun again =
@@ -103,11 +117,16 @@ TEST(CaseEndTest, SandboxesGoAtTheEndOfTheCaseAndAFailedRemovalIsReported) {
   EXPECT_TRUE(std::filesystem::exists(dropped));
   // procfs refuses every unlink, root's too; nothing is removed there.
   ASSERT_TRUE(hand_over_removal("/proc/self/status"));
+  (void)ToolCommand(kelo_bin()).arg("err").arg("5").arg("exit").arg("0").output();
   const CaseRecord::Ending ending = record.finish(false);
   EXPECT_FALSE(std::filesystem::exists(dropped));
   ASSERT_EQ(ending.removal_errors.size(), 1u) << ending.notes;
   EXPECT_TRUE(ending.removal_errors[0].starts_with("/proc/self/status: "))
       << ending.removal_errors[0];
+  // The case passed, but a sandbox left behind fails it: it explains itself
+  // like any failing case.
+  EXPECT_TRUE(contains(ending.notes, "# run 1: exit 0 after ")) << ending.notes;
+  EXPECT_TRUE(contains(ending.notes, "    stderr, 5 bytes:\n")) << ending.notes;
 }
 
 }  // namespace

@@ -34,6 +34,21 @@ std::string home_of(const ProcessRequest& request) {
   return home;
 }
 
+// One stream of a run under its repro line: "    stderr: empty", or its
+// size and its text (shown_stream) with each line behind "    | ".
+std::string shown_run_stream(std::string_view name, const std::string& bytes) {
+  std::string text = "    " + std::string(name);
+  if (bytes.empty()) return text + ": empty\n";
+  text += ", " + std::to_string(bytes.size()) + " bytes:\n    | ";
+  for (const char c : shown_stream(lossy_text(bytes), kRunStreamLimit)) {
+    text += c;
+    if (c == '\n') text += "    | ";
+  }
+  if (text.ends_with("    | ")) text.resize(text.size() - 6);
+  if (!text.ends_with('\n')) text += '\n';
+  return text;
+}
+
 }  // namespace
 
 CaseRecord::CaseRecord() : outer_(t_current) {
@@ -68,12 +83,8 @@ CaseRecord::Ending CaseRecord::finish(bool failed) {
   } catch (const std::exception& e) {
     ending.notes += std::string("cannot end the case's processes: ") + e.what() + "\n";
   }
-  if (failed && keep_failed_sandboxes() && !dirs_.empty()) {
-    for (const std::filesystem::path& dir : dirs_) {
-      ending.notes += "kept (" + std::string(kKeepVariable) + "=1): " + path_text(dir) + "\n";
-    }
-    write_run_outputs(ending);
-  } else {
+  const bool keep = failed && keep_failed_sandboxes();
+  if (!keep) {
     for (const std::filesystem::path& dir : dirs_) {
       try {
         if (std::string error = remove_tree(dir); !error.empty()) {
@@ -84,6 +95,19 @@ CaseRecord::Ending CaseRecord::finish(bool failed) {
       }
     }
   }
+  // A sandbox left behind fails the case: from here it explains itself
+  // like any other failing case.
+  failed = failed || !ending.removal_errors.empty();
+  if (failed && keep_failed_sandboxes()) {
+    std::vector<std::filesystem::path> left;
+    for (const std::filesystem::path& dir : dirs_) {
+      std::error_code ignored;
+      if (std::filesystem::exists(std::filesystem::symlink_status(dir, ignored))) {
+        left.push_back(dir);
+      }
+    }
+    keep_dirs(left, ending);
+  }
   dirs_.clear();
   if (failed && !runs_.empty()) {
     ending.notes += "tool runs of this case (paste a line into a POSIX shell to repeat the run):\n";
@@ -91,26 +115,30 @@ CaseRecord::Ending CaseRecord::finish(bool failed) {
       ending.notes +=
           "  " +
           repro_line(runs_[i].request, static_cast<int>(i + 1), runs_[i].ended, runs_[i].duration) +
-          "\n";
+          "\n" + runs_[i].shown;
     }
   }
   return ending;
 }
 
-void CaseRecord::write_run_outputs(Ending& ending) const {
+void CaseRecord::keep_dirs(const std::vector<std::filesystem::path>& dirs, Ending& ending) const {
+  if (dirs.empty()) return;
+  for (const std::filesystem::path& dir : dirs) {
+    ending.notes += "kept (" + std::string(kKeepVariable) + "=1): " + path_text(dir) + "\n";
+  }
   for (std::size_t i = 0; i < runs_.size(); ++i) {
     const Run& run = runs_[i];
     // Into the home the run used, when the case kept it; else the first
     // kept directory.
-    std::filesystem::path dir = dirs_.front();
+    std::filesystem::path dir = dirs.front();
     const std::string home = home_of(run.request);
-    for (const std::filesystem::path& kept : dirs_) {
+    for (const std::filesystem::path& kept : dirs) {
       if (path_env_value(kept) == home) dir = kept;
     }
-    const std::filesystem::path stem = dir / ("kelo-suite-run-" + std::to_string(i + 1));
-    std::string error = write_bytes(stem.string() + ".stdout", run.stdout_bytes);
-    if (error.empty()) error = write_bytes(stem.string() + ".stderr", run.stderr_bytes);
-    ending.notes += "run " + std::to_string(i + 1) + " output: " + path_text(stem) +
+    const std::string stem = "kelo-suite-run-" + std::to_string(i + 1);
+    std::string error = write_bytes(dir / (stem + ".stdout"), run.stdout_bytes);
+    if (error.empty()) error = write_bytes(dir / (stem + ".stderr"), run.stderr_bytes);
+    ending.notes += "run " + std::to_string(i + 1) + " output: " + path_text(dir / stem) +
                     ".stdout and .stderr" + (run.cut ? " (cut at the capture limit)" : "") +
                     (error.empty() ? "" : " (" + error + ")") + "\n";
   }
@@ -129,6 +157,8 @@ void note_tool_run(const ProcessRequest& request, const RunOutcome& outcome,
     const ToolRun& result = std::get<ToolRun>(outcome);
     run.ended = (result.timed_out ? "killed at its time limit, exit " : "exit ") +
                 std::to_string(result.exit_code);
+    run.shown = shown_run_stream("stderr", result.stderr_bytes) +
+                shown_run_stream("stdout", result.stdout_bytes);
     if (keep_failed_sandboxes()) {
       run.stdout_bytes = result.stdout_bytes;
       run.stderr_bytes = result.stderr_bytes;

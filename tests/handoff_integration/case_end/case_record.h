@@ -21,6 +21,10 @@
 
 namespace suite {
 
+// How much of each stream of each run a failing case shows after the run's
+// repro line: whole up to this, else head and tail (shown_stream).
+inline constexpr std::size_t kRunStreamLimit = 2048;
+
 class CaseRecord {
  public:
   // What the end of a case has to say.
@@ -38,13 +42,17 @@ class CaseRecord {
   ~CaseRecord();
 
   // Kills what the case left running, then removes or keeps its
-  // directories. Call once, when the case's body has returned.
+  // directories. Call once, when the case's body has returned. A case whose
+  // directories cannot be removed has failed too, and explains itself like
+  // any failing case: its runs, and with KELO_SUITE_KEEP=1 what is left.
   Ending finish(bool failed);
 
   struct Run {
     ProcessRequest request;
     std::string ended;  // "exit 1", "did not start: ..."
     std::chrono::nanoseconds duration{};
+    // What a failing case shows of the run's streams (kRunStreamLimit).
+    std::string shown;
     // Kept only when KELO_SUITE_KEEP=1, for the output files.
     std::string stdout_bytes;
     std::string stderr_bytes;
@@ -55,7 +63,7 @@ class CaseRecord {
   friend void note_tool_run(const ProcessRequest&, const RunOutcome&, std::chrono::nanoseconds);
   friend bool hand_over_removal(const std::filesystem::path&);
 
-  void write_run_outputs(Ending& ending) const;
+  void keep_dirs(const std::vector<std::filesystem::path>& dirs, Ending& ending) const;
 
   std::vector<Run> runs_;
   std::vector<std::filesystem::path> dirs_;

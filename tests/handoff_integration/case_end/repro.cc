@@ -21,6 +21,10 @@ std::string shell_word(std::string_view text) {
   bool plain = !text.empty();
   for (char c : text) plain = plain && plain_shell_char(c);
   if (plain) return std::string(text);
+  return quoted_word(text);
+}
+
+std::string quoted_word(std::string_view text) {
   std::string word = "'";
   for (char c : text) {
     if (c == '\'') {
@@ -45,9 +49,12 @@ std::string repro_command(const ProcessRequest& request) {
       overrides.emplace_back(name, value);
     }
   }
-  std::string line = "env";
-  for (const auto& [name, value] : overrides) line += ' ' + shell_word(name + "=" + value);
-  line += ' ' + shell_word(path_env_value(request.program));
+  // Assignments in front of the command, not env(1): env takes every word
+  // with a '=' for one, a program path such as /tmp/a=b/kelo included. The
+  // program is always quoted, so that no shell reads it as an assignment.
+  std::string line;
+  for (const auto& [name, value] : overrides) line += name + "=" + shell_word(value) + ' ';
+  line += quoted_word(path_env_value(request.program));
   for (const std::string& arg : request.args) line += ' ' + shell_word(arg);
   line += " </dev/null";
   return line;

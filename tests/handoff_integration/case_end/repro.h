@@ -14,15 +14,19 @@ namespace suite {
 // becomes '\'').
 std::string shell_word(std::string_view text);
 
-// `env NAME=value ... program arg ... </dev/null`: the run's environment
-// overrides (each name once, with its last value, where it first appeared),
-// the program path and the arguments, each a quoted shell word; standard
-// input is empty, as the driver gives it.
+// `text` in single quotes, always.
+std::string quoted_word(std::string_view text);
+
+// `NAME=value ... 'program' arg ... </dev/null`: the run's environment
+// overrides as assignments (each name once, with its last value, where it
+// first appeared; the values quoted shell words), the program path in
+// quotes and the arguments as quoted shell words; standard input is empty,
+// as the driver gives it.
 std::string repro_command(const ProcessRequest& request);
 
 // The command followed by a shell comment with the run's number, how it
 // ended and how long it took, e.g.
-//   env HOME=/tmp/x /bin/kelo list </dev/null  # run 1: exit 1 after 0.012 s
+//   HOME=/tmp/x '/bin/kelo' list </dev/null  # run 1: exit 1 after 0.012 s
 // `ended` is the outcome as text ("exit 1", "did not start: ...").
 std::string repro_line(const ProcessRequest& request, int number, std::string_view ended,
                        std::chrono::nanoseconds duration);

@@ -23,6 +23,8 @@
 //                     pipe handles other than the standard ones), e.g.
 //                     "fds:\n" or "fds:3,7\n"
 //   sigstate          print the signal state (POSIX; see probe_os.h)
+//   tty               try to open the controlling terminal; print
+//                     "tty:opened\n" or "tty:<error>\n" (POSIX)
 //   live ...          the tool's `live` subcommand, for the fixtures that
 //                     call it: writes "argv:" with every argument, then the
 //                     HOME, USERPROFILE and ZIB_HOME entries, one a line, to
@@ -144,6 +146,13 @@ int main(int argc, char** argv) {
                           "stdin-bytes:" + std::to_string(probe_os::read_stdin_to_end()) + "\n");
     } else if (command == "fds") {
       print_fds();
+    } else if (command == "tty") {
+      const std::optional<std::string> tty = probe_os::open_terminal();
+      if (!tty) {
+        std::fprintf(stderr, "driver_probe: no controlling terminal on this platform\n");
+        return 99;
+      }
+      probe_os::write_all(kStdout, "tty:" + *tty + "\n");
     } else if (command == "sigstate") {
       const std::optional<std::string> state = probe_os::signal_state();
       if (!state) {

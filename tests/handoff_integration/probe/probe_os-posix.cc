@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -129,6 +130,13 @@ std::optional<std::string> signal_state() {
     first = false;
   }
   return line + "\n";
+}
+
+std::optional<std::string> open_terminal() {
+  const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+  if (fd < 0) return std::string(std::strerror(errno));
+  ::close(fd);
+  return std::string("opened");
 }
 
 // A zombie waiting for a reaper that never comes (PID 1 in some containers)

@@ -123,6 +123,8 @@ std::optional<std::int64_t> leave_daemon(long) { return std::nullopt; }
 
 std::optional<std::string> signal_state() { return std::nullopt; }
 
+std::optional<std::string> open_terminal() { return std::nullopt; }
+
 bool process_running(std::int64_t pid) {
   const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
   if (process == nullptr) return false;

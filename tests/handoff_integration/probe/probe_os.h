@@ -56,6 +56,10 @@ std::vector<std::uint64_t> extra_pipe_handles();
 // no signal state to show: nullopt.
 std::optional<std::string> signal_state();
 
+// POSIX: opens /dev/tty read-write and closes it again; "opened", or the
+// error text. Windows has no controlling terminal: nullopt.
+std::optional<std::string> open_terminal();
+
 // For the tests: whether `pid` is a running process, and ending it.
 bool process_running(std::int64_t pid);
 void kill_process(std::int64_t pid);

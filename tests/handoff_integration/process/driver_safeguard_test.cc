@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -166,6 +167,44 @@ TEST(DriverSafeguardTest, ChildStartsWithDefaultSigpipeAndNothingBlocked) {
   ::sigaction(SIGPIPE, &old_pipe, nullptr);
   ASSERT_TRUE(std::holds_alternative<ToolRun>(outcome));
   EXPECT_EQ(std::get<ToolRun>(outcome).stdout_bytes, "sigpipe:default\nblocked:\n");
+}
+
+// A tool that opens the terminal the suite was started from would be
+// stopped by it (its runs are never the foreground group) and hang the case
+// without a word. Each run starts in a session of its own, so it has no
+// terminal to open. The check runs in a child that owns a pseudo-terminal
+// as its controlling terminal, as a suite started from a shell does.
+TEST(DriverSafeguardTest, ARunHasNoControllingTerminal) {
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    auto say = [&](const std::string& text) {
+      (void)!::write(report[1], text.data(), text.size());
+      ::_exit(0);
+    };
+    // A new session, and the first terminal it opens becomes its own.
+    if (::setsid() < 0) say("skip:setsid failed");
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) say("skip:no pty");
+    const char* name = ::ptsname(master);
+    if (name == nullptr || ::open(name, O_RDWR) < 0) say("skip:cannot open the pty");
+    if (::open("/dev/tty", O_RDWR) < 0) say("skip:the pty did not become the terminal");
+    const RunOutcome outcome = ToolCommand(kProbe).arg("tty").output();
+    if (const auto* error = std::get_if<StartError>(&outcome)) say("error:" + error->description);
+    say(std::get<ToolRun>(outcome).stdout_bytes);
+  }
+  ::close(report[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+  ::close(report[0]);
+  ::waitpid(child, nullptr, 0);
+  if (said.rfind("skip:", 0) == 0) GTEST_SKIP() << said.substr(5);
+  ASSERT_EQ(said.rfind("tty:", 0), 0u) << said;
+  EXPECT_NE(said, "tty:opened\n") << "the run could open the suite's terminal";
 }
 
 }  // namespace

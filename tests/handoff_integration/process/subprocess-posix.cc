@@ -1,5 +1,5 @@
-// POSIX runs: the child started by spawn_process into a fresh process
-// group, and a single poll() loop that drains both pipes and notices the
+// POSIX runs: the child started by spawn_process into a session of its
+// own, and a single poll() loop that drains both pipes and notices the
 // child's end (through a pidfd on Linux).
 #include <fcntl.h>
 #include <poll.h>
@@ -170,8 +170,9 @@ std::optional<int> drain_and_wait(pid_t pid, std::array<Capture, 2>& captures,
       }
     }
     if (!reaped && deadline && !timed_out && now >= *deadline) {
-      // The child has not been reaped, so its pid (= the group id) is still
-      // ours and cannot have been reused.
+      // Not reaped, its pid (= the group id) is still ours and cannot
+      // have been reused. It may have ended just now, though: run_process
+      // counts the kill only when the kill is what ended it.
       ::kill(-pid, SIGKILL);
       timed_out = true;
     }
@@ -195,7 +196,7 @@ RunOutcome run_process(const ProcessRequest& request) {
   spawn.args = request.args;
   spawn.env_overrides = request.env_overrides;
   spawn.std_fds = {pipes[0].read.get(), pipes[1].write.get(), pipes[2].write.get()};
-  spawn.grouping = Grouping::kNewGroup;
+  spawn.grouping = Grouping::kNewSession;
   const SpawnOutcome started = spawn_process(spawn);
   if (const auto* error = std::get_if<std::string>(&started)) return StartError{*error};
   const pid_t pid = std::get<pid_t>(started);
@@ -219,6 +220,8 @@ RunOutcome run_process(const ProcessRequest& request) {
                               : " was collected by someone else")};
   }
   run.exit_code = *code;
+  // A child that ended by itself just at the deadline keeps its own end.
+  run.timed_out = run.timed_out && *code == kKilledAtTimeLimitExitCode;
   hand_over_streams(run, captures[0].bytes, captures[0].failed, captures[1].bytes,
                     captures[1].failed);
   return run;

@@ -239,13 +239,17 @@ RunOutcome run_process(const ProcessRequest& request) {
     wait_ms =
         static_cast<DWORD>(std::clamp<long long>(request.time_limit->count(), 0, INFINITE - 1));
   }
+  bool killed = false;
   if (::WaitForSingleObject(process.get(), wait_ms) == WAIT_TIMEOUT) {
     ::TerminateJobObject(job->get(), static_cast<UINT>(kKilledAtTimeLimitExitCode));
-    run.timed_out = true;
+    killed = true;
     ::WaitForSingleObject(process.get(), INFINITE);
   }
   DWORD code = 0;
   ::GetExitCodeProcess(process.get(), &code);
+  // A child that ended just at the deadline ended by itself, and the kill
+  // left its exit code alone: only the kill's own code counts as a kill.
+  run.timed_out = killed && code == static_cast<DWORD>(kKilledAtTimeLimitExitCode);
   run.exit_code = static_cast<std::int32_t>(code);
 
   // The child has ended; give its streams the grace period to reach their

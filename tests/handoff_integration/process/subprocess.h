@@ -15,6 +15,9 @@
 //    one pipe while the other is empty never blocks.
 //  - The child runs in its own process group (a job object on Windows); when
 //    the time limit expires the whole group is killed, not just the child.
+//    On POSIX the group leads a session of its own, without a controlling
+//    terminal: a child that opens /dev/tty gets an error instead of being
+//    stopped by the suite's terminal, which would hang the run.
 //  - Once the child has ended, reading continues only until end of stream or
 //    for kDrainGraceAfterExit, whichever comes first; a background process
 //    that inherited the pipes cannot hold the run open. What was captured
