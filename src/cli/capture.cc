@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <optional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -12,9 +12,8 @@
 namespace cli {
 namespace {
 
-ParseError invalid_utf8(const CLI::Option& opt, const CLI::App& app) {
-  return ParseError{ParseErrorKind::kInvalidValue,
-                    with_usage(opt.get_name() + ": value is not valid UTF-8", app)};
+GrammarError invalid_utf8(const CLI::Option& opt) {
+  return GrammarError{ParseErrorKind::kInvalidValue, opt.get_name() + ": value is not valid UTF-8"};
 }
 
 // The given value, else the declared default.
@@ -24,9 +23,8 @@ std::optional<std::string> given_or_default(const ArgDecl& arg, const CLI::Optio
   return std::nullopt;
 }
 
-std::optional<ParseError> capture_values(const BuiltCommand& command, MatchResult& match,
-                                         std::vector<std::string>& list_values) {
-  const CLI::App& app = *command.app;
+std::optional<GrammarError> capture_values(const BuiltCommand& command, MatchResult& match,
+                                           std::vector<std::string>& list_values) {
   for (std::size_t i = 0; i < command.decl->args.size(); ++i) {
     const ArgDecl& arg = command.decl->args[i];
     const CLI::Option& opt = *command.options[i];
@@ -37,7 +35,7 @@ std::optional<ParseError> capture_values(const BuiltCommand& command, MatchResul
     }
     if (arg.type == ArgType::kTextList) {
       for (const std::string& value : list_values) {
-        if (!is_valid_utf8(value)) return invalid_utf8(opt, app);
+        if (!is_valid_utf8(value)) return invalid_utf8(opt);
       }
       if (!list_values.empty()) match.set(std::move(id), std::move(list_values));
       continue;
@@ -47,7 +45,7 @@ std::optional<ParseError> capture_values(const BuiltCommand& command, MatchResul
     switch (arg.type) {
       case ArgType::kText:
       case ArgType::kOptionalText:
-        if (!is_valid_utf8(*word)) return invalid_utf8(opt, app);
+        if (!is_valid_utf8(*word)) return invalid_utf8(opt);
         match.set(std::move(id), std::move(*word));
         break;
       case ArgType::kOptionalPath:
@@ -57,7 +55,7 @@ std::optional<ParseError> capture_values(const BuiltCommand& command, MatchResul
         if constexpr (std::is_same_v<std::filesystem::path::value_type, char>) {
           match.set(std::move(id), std::filesystem::path(std::move(*word)));
         } else {
-          if (!is_valid_utf8(*word)) return invalid_utf8(opt, app);
+          if (!is_valid_utf8(*word)) return invalid_utf8(opt);
           const std::u8string utf8(word->begin(), word->end());
           match.set(std::move(id), std::filesystem::path(utf8));
         }
@@ -70,9 +68,8 @@ std::optional<ParseError> capture_values(const BuiltCommand& command, MatchResul
             parse_decimal(*word, narrow ? kU32Max : kU64Max);
         if (!number) {
           // The parser checks given words; only a broken default gets here.
-          return ParseError{
-              ParseErrorKind::kInvalidValue,
-              with_usage(opt.get_name() + ": '" + *word + "' is not a decimal number", app)};
+          return GrammarError{ParseErrorKind::kInvalidValue,
+                              opt.get_name() + ": '" + *word + "' is not a decimal number"};
         }
         if (narrow) {
           match.set(std::move(id), static_cast<std::uint32_t>(*number));
@@ -90,8 +87,8 @@ std::optional<ParseError> capture_values(const BuiltCommand& command, MatchResul
 
 }  // namespace
 
-std::variant<MatchResult, ParseError> capture_match(const CommandTree& tree,
-                                                    std::vector<std::string> list_values) {
+std::variant<MatchResult, GrammarError> capture_match(const CommandTree& tree,
+                                                      std::vector<std::string> list_values) {
   MatchResult root;
   MatchResult* level = &root;
   const BuiltCommand* built = &tree.root;
@@ -103,7 +100,7 @@ std::variant<MatchResult, ParseError> capture_match(const CommandTree& tree,
     }
     if (child == nullptr) break;  // the built-in `help` has no record; the caller handles it
     MatchResult below;
-    if (std::optional<ParseError> error = capture_values(*child, below, list_values)) {
+    if (std::optional<GrammarError> error = capture_values(*child, below, list_values)) {
       return std::move(*error);
     }
     level->set_subcommand(child->app->get_name(), std::move(below));

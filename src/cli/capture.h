@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/cli.h"
+#include "cli/grammar_error.h"
 #include "cli/match.h"
 #include "cli/tree.h"
 
@@ -15,7 +15,7 @@ namespace cli {
 // selected subcommand, each value converted to its declared type. The text
 // list never goes through the parser: `list_values` are its words, as the
 // reading found them. Fails for text that is not UTF-8.
-std::variant<MatchResult, ParseError> capture_match(const CommandTree& tree,
-                                                    std::vector<std::string> list_values);
+std::variant<MatchResult, GrammarError> capture_match(const CommandTree& tree,
+                                                      std::vector<std::string> list_values);
 
 }  // namespace cli

@@ -30,11 +30,11 @@ std::span<const SubcommandDecl> declarations<LiveCommands>() {
   return live_commands();
 }
 
-using FieldError = std::optional<FillError>;
+using FieldError = std::optional<GrammarError>;
 
 FieldError missing_required(std::string_view id) {
-  return FillError{ParseErrorKind::kMissingRequiredArgument,
-                   "the following required argument was not provided: " + std::string(id)};
+  return GrammarError{ParseErrorKind::kMissingRequiredArgument,
+                      "the following required argument was not provided: " + std::string(id)};
 }
 
 template <class T>
@@ -83,7 +83,7 @@ Filled<Variant> fill_level(MatchResult& level);
 // `command` of Live: the level below, read from this record's own match.
 FieldError fill_field(MatchResult& match, std::string_view /*id*/, LiveCommands& out) {
   Filled<LiveCommands> filled = fill_level<LiveCommands>(match);
-  if (FillError* error = std::get_if<FillError>(&filled)) return std::move(*error);
+  if (GrammarError* error = std::get_if<GrammarError>(&filled)) return std::move(*error);
   out = std::move(std::get<LiveCommands>(filled));
   return std::nullopt;
 }
@@ -114,12 +114,12 @@ Filled<Variant> fill_level(MatchResult& level) {
   static constexpr auto kFillers =
       make_fillers<Variant>(std::make_index_sequence<std::variant_size_v<Variant>>{});
   if (level.subcommand == nullptr) {
-    return FillError{ParseErrorKind::kMissingSubcommand, std::string(kMissingSubcommandMessage)};
+    return GrammarError{ParseErrorKind::kMissingSubcommand, std::string(kMissingSubcommandMessage)};
   }
   const int index = find_subcommand(declarations<Variant>(), level.subcommand_name, false);
   if (index < 0) {
-    return FillError{ParseErrorKind::kInvalidSubcommand,
-                     "the subcommand '" + level.subcommand_name + "' wasn't recognized"};
+    return GrammarError{ParseErrorKind::kInvalidSubcommand,
+                        "the subcommand '" + level.subcommand_name + "' wasn't recognized"};
   }
   return kFillers[static_cast<std::size_t>(index)](*level.subcommand);
 }
@@ -136,7 +136,7 @@ Filled<Cli> fill_cli(MatchResult& root) {
   Cli cli;
   if (root.subcommand == nullptr || !is_known_subcommand(root.subcommand_name)) return cli;
   Filled<Commands> filled = fill_level<Commands>(root);
-  if (FillError* error = std::get_if<FillError>(&filled)) return std::move(*error);
+  if (GrammarError* error = std::get_if<GrammarError>(&filled)) return std::move(*error);
   cli.command = std::move(std::get<Commands>(filled));
   return cli;
 }

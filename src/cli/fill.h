@@ -5,11 +5,11 @@
 // match result this grammar did not produce itself.
 #pragma once
 
-#include <string>
 #include <string_view>
 #include <variant>
 
 #include "cli/cli.h"
+#include "cli/grammar_error.h"
 #include "cli/match.h"
 
 namespace cli {
@@ -17,14 +17,10 @@ namespace cli {
 inline constexpr std::string_view kMissingSubcommandMessage =
     "a subcommand is required but one was not provided";
 
-// kind is kMissingSubcommand, kInvalidSubcommand or kMissingRequiredArgument.
-struct FillError {
-  ParseErrorKind kind;
-  std::string message;
-};
-
+// An error's kind is kMissingSubcommand, kInvalidSubcommand or
+// kMissingRequiredArgument.
 template <class T>
-using Filled = std::variant<T, FillError>;
+using Filled = std::variant<T, GrammarError>;
 
 // `level` is the match result of the node whose chosen subcommand selects
 // the variant: the root for Commands, `live` for LiveCommands. Values are

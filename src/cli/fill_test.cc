@@ -39,7 +39,7 @@ MatchResult wrapper_values() {
 // Either the rendering of the filled Cli or "<kind>: <message>".
 std::string fill_outcome(MatchResult root) {
   Filled<Cli> filled = fill_cli(root);
-  if (const FillError* error = std::get_if<FillError>(&filled)) {
+  if (const GrammarError* error = std::get_if<GrammarError>(&filled)) {
     return std::string(kind_name(error->kind)) + ": " + error->message;
   }
   return render(std::get<Cli>(filled));
@@ -118,16 +118,16 @@ TEST(Fill, CliFromHandBuiltMatchResults) {
 TEST(Fill, CommandsReportAMissingOrUnknownSubcommand) {
   MatchResult none;
   Filled<Commands> missing = fill_commands(none);
-  ASSERT_TRUE(std::holds_alternative<FillError>(missing));
-  EXPECT_EQ(std::get<FillError>(missing).kind, ParseErrorKind::kMissingSubcommand);
-  EXPECT_EQ(std::get<FillError>(missing).message,
+  ASSERT_TRUE(std::holds_alternative<GrammarError>(missing));
+  EXPECT_EQ(std::get<GrammarError>(missing).kind, ParseErrorKind::kMissingSubcommand);
+  EXPECT_EQ(std::get<GrammarError>(missing).message,
             "a subcommand is required but one was not provided");
 
   MatchResult unknown = choosing("ask");
   Filled<Commands> invalid = fill_commands(unknown);
-  ASSERT_TRUE(std::holds_alternative<FillError>(invalid));
-  EXPECT_EQ(std::get<FillError>(invalid).kind, ParseErrorKind::kInvalidSubcommand);
-  EXPECT_EQ(std::get<FillError>(invalid).message, "the subcommand 'ask' wasn't recognized");
+  ASSERT_TRUE(std::holds_alternative<GrammarError>(invalid));
+  EXPECT_EQ(std::get<GrammarError>(invalid).kind, ParseErrorKind::kInvalidSubcommand);
+  EXPECT_EQ(std::get<GrammarError>(invalid).message, "the subcommand 'ask' wasn't recognized");
 }
 
 TEST(Fill, LiveCommandsFromTheMatchOfLive) {

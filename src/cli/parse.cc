@@ -1,17 +1,21 @@
 // parse_command_line: routes an argument vector to the part of the tree it
 // needs, lets the parser match it, and turns the result into a record, a
-// help or version outcome, or an error with its kind.
+// help or version outcome, or an error with its kind. Every step below
+// reports an error without usage; the usage line of the level the words
+// reached is added once, at the end.
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "cli/capture.h"
 #include "cli/cli.h"
 #include "cli/fill.h"
 #include "cli/grammar.h"
+#include "cli/grammar_error.h"
 #include "cli/parse_internal.h"
 #include "cli/read.h"
 #include "cli/tree.h"
@@ -55,28 +59,26 @@ ParseErrorKind kind_of(const CLI::ParseError& error) {
   return ParseErrorKind::kUndeclaredArgument;  // ExtrasError and anything unforeseen
 }
 
-ParseError classify(const CLI::ParseError& error, const CommandTree& tree) {
-  return ParseError{kind_of(error), with_usage(error.what(), deepest_selected(*tree.app))};
+GrammarError classify(const CLI::ParseError& error) {
+  return GrammarError{kind_of(error), error.what()};
 }
 
 // Words the command does not take. They are reported ahead of the parser's
 // own checks, since each such word shifts what the words after it mean; only
 // a help or version request goes before them.
-ParseError undeclared(const std::vector<std::string>& words, const CommandTree& tree) {
+GrammarError undeclared(const std::vector<std::string>& words) {
   // The parser's message lists the words last first.
   const std::vector<std::string> last_first(words.rbegin(), words.rend());
-  return ParseError{ParseErrorKind::kUndeclaredArgument,
-                    with_usage(CLI::ExtrasError(last_first).what(), deepest_selected(*tree.app))};
+  return GrammarError{ParseErrorKind::kUndeclaredArgument, CLI::ExtrasError(last_first).what()};
 }
 
-ParseError unrecognised(std::string_view word, const CLI::App& level) {
-  return ParseError{ParseErrorKind::kUnrecognisedSubcommand,
-                    with_usage(unrecognised_subcommand_message(word), level)};
-}
+// What the words come to: the outcome the caller gets, or an error that
+// still lacks its usage line.
+using Answer = std::variant<ParseOutcome, GrammarError>;
 
 // The built-in `help` of a level: that level's help, or with a name after
 // it, the named subcommand's help.
-std::optional<ParseOutcome> help_request(const CommandTree& tree) {
+std::optional<Answer> help_request(const CommandTree& tree) {
   const BuiltCommand* level = &tree.root;
   for (std::vector<CLI::App*> selected = level->app->get_subcommands(); !selected.empty();
        selected = level->app->get_subcommands()) {
@@ -86,7 +88,8 @@ std::optional<ParseOutcome> help_request(const CommandTree& tree) {
       for (const CLI::App* sub : level->app->get_subcommands({})) {
         if (sub->check_name(named.front())) return HelpOutcome{help_text(*sub)};
       }
-      return unrecognised(named.front(), *level->app);
+      return GrammarError{ParseErrorKind::kUnrecognisedSubcommand,
+                          unrecognised_subcommand_message(named.front())};
     }
     const BuiltCommand* next = nullptr;
     for (const BuiltCommand& child : level->children) {
@@ -98,7 +101,7 @@ std::optional<ParseOutcome> help_request(const CommandTree& tree) {
   return std::nullopt;
 }
 
-ParseOutcome match_and_fill(Reading& reading, const CommandTree& tree) {
+Answer match_and_fill(Reading& reading, const CommandTree& tree) {
   try {
     tree.app->parse(reading.parser_words);
   } catch (const CLI::CallForHelp&) {
@@ -109,22 +112,39 @@ ParseOutcome match_and_fill(Reading& reading, const CommandTree& tree) {
     // The parser checks values before it looks at its help flags; a user
     // who asks for help gets it, whatever the values.
     if (reading.help_flag) return HelpOutcome{help_text(deepest_selected(*tree.app))};
-    if (!reading.undeclared.empty()) return undeclared(reading.undeclared, tree);
-    return classify(error, tree);
+    if (!reading.undeclared.empty()) return undeclared(reading.undeclared);
+    return classify(error);
   }
-  if (!reading.undeclared.empty()) return undeclared(reading.undeclared, tree);
-  if (std::optional<ParseOutcome> help = help_request(tree)) return std::move(*help);
+  if (!reading.undeclared.empty()) return undeclared(reading.undeclared);
+  if (std::optional<Answer> help = help_request(tree)) return std::move(*help);
 
-  std::variant<MatchResult, ParseError> captured =
+  std::variant<MatchResult, GrammarError> captured =
       capture_match(tree, std::move(reading.list_values));
-  if (ParseError* error = std::get_if<ParseError>(&captured)) return std::move(*error);
+  if (GrammarError* error = std::get_if<GrammarError>(&captured)) return std::move(*error);
   Filled<Cli> filled = fill_cli(std::get<MatchResult>(captured));
-  if (FillError* error = std::get_if<FillError>(&filled)) {
-    // Unreachable from a command line; the usage comes from a fresh tree.
-    const CommandTree fresh = build_command_tree({});
-    return ParseError{error->kind, with_usage(error->message, *fresh.app)};
-  }
+  if (GrammarError* error = std::get_if<GrammarError>(&filled)) return std::move(*error);
   return std::move(std::get<Cli>(filled));
+}
+
+Answer answer(Reading& reading, const CommandTree& tree, const BuiltCommand& reached) {
+  if (reading.error) return std::move(*reading.error);
+  if (reading.nothing_after_node) {
+    // Nothing after the program name, or after a node that needs a
+    // subcommand: its help is the answer.
+    return ParseError{ParseErrorKind::kHelpShown, help_text(*reached.app)};
+  }
+  return match_and_fill(reading, tree);
+}
+
+// The level whose usage an error shows: the one the words reached, which is
+// the built-in `help` once that was chosen. A name that `help` cannot
+// explain names none of the node's subcommands, so it shows the node's.
+const CLI::App& usage_level(const GrammarError& error, const Reading& reading,
+                            const BuiltCommand& reached) {
+  if (reading.help_chosen && error.kind != ParseErrorKind::kUnrecognisedSubcommand) {
+    return *reached.help;
+  }
+  return *reached.app;
 }
 
 }  // namespace
@@ -133,16 +153,10 @@ ParseOutcome parse_command_line(const std::vector<std::string>& words, TreeMode 
   Reading reading = read_words(words);
   const CommandTree tree = build(reading, mode);
   const BuiltCommand& reached = node_at(tree, reading.path);
-  if (reading.error) {
-    const CLI::App& level = reading.help_chosen ? *reached.help : *reached.app;
-    return ParseError{reading.error->kind, with_usage(reading.error->message, level)};
-  }
-  if (reading.nothing_after_node) {
-    // Nothing after the program name, or after a node that needs a
-    // subcommand: its help is the answer.
-    return ParseError{ParseErrorKind::kHelpShown, help_text(*reached.app)};
-  }
-  return match_and_fill(reading, tree);
+  Answer answered = answer(reading, tree, reached);
+  if (ParseOutcome* outcome = std::get_if<ParseOutcome>(&answered)) return std::move(*outcome);
+  const GrammarError& error = std::get<GrammarError>(answered);
+  return ParseError{error.kind, with_usage(error.message, usage_level(error, reading, reached))};
 }
 
 ParseOutcome parse_command_line(const std::vector<std::string>& words) {

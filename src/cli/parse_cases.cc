@@ -8,10 +8,6 @@ namespace {
 
 using enum ParseErrorKind;
 
-ParseCase Version(std::vector<std::string> args) {
-  return {std::move(args), Expect::kVersion, std::string(kVersion)};
-}
-
 const std::string kPollDefaults =
     R"(Some(Poll { id: "alpha", mode: "listen", setup: false, live: false, psyche: false, )"
     R"(timeout: 500, session_id: None, pulse_interval: None, parent: None, once: false }))";
@@ -41,6 +37,12 @@ std::vector<ParseCase> make_cases() {
       Err({"help", "bogus"}, kUnrecognisedSubcommand, "bogus"),
       Version({"--version"}),
       Version({"-V"}),
+      // Before a subcommand the version flag is still the top level's, and
+      // the tree built for the subcommand's path must carry it.
+      Version({"-V", "poll", "a"}),
+      Version({"--version", "poll", "a"}),
+      Version({"-V", "live", "start", "q"}),
+      Version({"--version", "live", "help", "start"}),
       Err({"Setup", "alpha"}, kUnrecognisedSubcommand, "Setup"),
       Err({"set", "alpha"}, kUnrecognisedSubcommand, "set"),
       Err({"listen"}, kUnrecognisedSubcommand, "listen"),

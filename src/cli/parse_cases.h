@@ -38,6 +38,9 @@ inline ParseCase Err(std::vector<std::string> args, ParseErrorKind kind, std::st
 inline ParseCase Help(std::vector<std::string> args, std::string contains) {
   return {std::move(args), Expect::kHelp, std::move(contains)};
 }
+inline ParseCase Version(std::vector<std::string> args) {
+  return {std::move(args), Expect::kVersion, std::string(kVersion)};
+}
 
 // "kelo" followed by `args`.
 std::vector<std::string> argv_of(const std::vector<std::string>& args);

@@ -183,8 +183,8 @@ std::vector<ParseCase> reading_rule_cases() {
       Rec({"poll", "a", "--session-id", "[x,y]"}, PollA({.session_id = R"(Some("[x,y]"))"})),
 
       // Which report comes first: a word that cannot be read, then a help
-      // request, then words the command does not take, then the checks of
-      // values, requirements and conflicts.
+      // or version request, then words the command does not take, then the
+      // checks of values, requirements and conflicts.
       Err({"poll", "-5", "--timeout"}, kInvalidValue, "--timeout: 1 required"),
       Err({"poll", "--bogus", "--once=1"}, kInvalidValue, "--once: a flag takes no value"),
       Help({"poll", "a", "--bogus", "--help"}, "Poll for incoming messages"),
@@ -192,6 +192,14 @@ std::vector<ParseCase> reading_rule_cases() {
       Err({"list", "--all", "--offline", "x"}, kUndeclaredArgument, "x"),
       Err({"new-alarm", "--bogus"}, kUndeclaredArgument, "--bogus"),
       Err({"--bogus", "nope"}, kUnrecognisedSubcommand, "'nope'"),
+      // The version flag before a subcommand waits only for a word that
+      // cannot be read and for a node left without its subcommand.
+      Err({"-V", "bogus"}, kUnrecognisedSubcommand, "'bogus'"),
+      Err({"--version", "live"}, kHelpShown, "Live agent subcommands"),
+      Version({"--version", "setup"}),
+      Version({"-V", "poll", "a", "--timeout", "soon"}),
+      Version({"-V", "whoami", "extra"}),
+      Version({"-V", "live", "list", "--all", "--offline"}),
   };
 }
 

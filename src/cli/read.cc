@@ -123,8 +123,8 @@ class Reader {
       plain_.emplace_back(kHelpSubcommand);
       enter(Level{{}, {}, /*top=*/false, /*help=*/true});
     } else {
-      out_.error = ParseError{ParseErrorKind::kUnrecognisedSubcommand,
-                              unrecognised_subcommand_message(word)};
+      out_.error = GrammarError{ParseErrorKind::kUnrecognisedSubcommand,
+                                unrecognised_subcommand_message(word)};
     }
   }
 
@@ -158,8 +158,8 @@ class Reader {
       const std::string plain =
           arg == nullptr ? std::string(known->plain) : long_option_name(arg->id);
       if (equals != std::string::npos) {
-        out_.error = ParseError{ParseErrorKind::kInvalidValue,
-                                plain + ": a flag takes no value, but got '" + word + "'"};
+        out_.error = GrammarError{ParseErrorKind::kInvalidValue,
+                                  plain + ": a flag takes no value, but got '" + word + "'"};
         return;
       }
       out_.help_flag = out_.help_flag || known->plain == kHelpLong;
@@ -175,8 +175,8 @@ class Reader {
       value = words_[next_++];
     } else {
       out_.error =
-          ParseError{ParseErrorKind::kInvalidValue,
-                     CLI::ArgumentMismatch::TypedAtLeast(plain, 1, value_name(arg->id)).what()};
+          GrammarError{ParseErrorKind::kInvalidValue,
+                       CLI::ArgumentMismatch::TypedAtLeast(plain, 1, value_name(arg->id)).what()};
       return;
     }
     // The parser takes the word after an option's name as its value,

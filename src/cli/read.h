@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cli.h"
+#include "cli/grammar_error.h"
 
 namespace cli {
 
@@ -45,9 +45,8 @@ struct Reading {
   // The values of the subcommand's text list, in command-line order.
   std::vector<std::string> list_values;
   // The first word that cannot be read (an unknown subcommand name, an
-  // option without its value, a flag given one). The message has no usage
-  // yet: that belongs to the level `path` and `help_chosen` name.
-  std::optional<ParseError> error;
+  // option without its value, a flag given one).
+  std::optional<GrammarError> error;
 };
 
 // `words[0]` is the program name and is not read.
