@@ -17,6 +17,7 @@
 #include <string_view>
 #include <variant>
 
+#include "process/stream_capture.h"
 #include "process/subprocess.h"
 
 namespace {
@@ -75,7 +76,12 @@ void BM_DriverCapture(benchmark::State& state, bool store_all) {
   request.program = on_path("head");
   request.args = {"-c", std::to_string(g_bytes), "/dev/zero"};
   if (store_all) request.capture_cap = g_bytes;
-  const std::size_t kept = std::min(g_bytes, request.capture_cap);
+  // Past the cap the capture holds its cap and the note of what it cut.
+  const std::size_t kept =
+      g_bytes <= request.capture_cap
+          ? g_bytes
+          : request.capture_cap +
+                suite::capture_cut_note(g_bytes - request.capture_cap, g_bytes).size();
   run_each(state, request, [&](const suite::ToolRun& run) -> const char* {
     if (run.stdout_bytes.size() != kept) return "wrong number of bytes stored";
     if (run.stdout_cut != (g_bytes > kept)) return "wrong cut flag";

@@ -438,11 +438,18 @@ TEST(DriverTest, CaptureStopsStoringAtTheCapButKeepsDraining) {
     const RunOutcome outcome = run_process(request);
     ASSERT_TRUE(std::holds_alternative<ToolRun>(outcome));
     const ToolRun& run = std::get<ToolRun>(outcome);
-    const std::size_t kept = std::min(c.written, c.cap);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.stdout_bytes, probe::pattern(kept, probe::kStdoutSeed));
-    EXPECT_EQ(run.stderr_bytes, probe::pattern(kept, probe::kStderrSeed));
+    for (const auto& [bytes, seed] : {std::pair{&run.stdout_bytes, probe::kStdoutSeed},
+                                      std::pair{&run.stderr_bytes, probe::kStderrSeed}}) {
+      const std::string written = probe::pattern(c.written, seed);
+      const std::string expected = c.cut ? written.substr(0, c.cap / 2) + "\n[capture cut: " +
+                                               std::to_string(c.written - c.cap) + " of " +
+                                               std::to_string(c.written) + " bytes not kept]\n" +
+                                               written.substr(c.written - (c.cap - c.cap / 2))
+                                         : written;
+      EXPECT_TRUE(*bytes == expected) << "kept " << bytes->size() << " bytes";
+    }
     EXPECT_EQ(run.stdout_cut, c.cut);
     EXPECT_EQ(run.stderr_cut, c.cut);
   }
@@ -454,16 +461,32 @@ TEST(DriverTest, DefaultCapIs64MiBAndExactBelowIt) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(run.stdout_cut);
   EXPECT_FALSE(run.stderr_cut);
-  ASSERT_EQ(run.stdout_bytes.size(), kCaptureCap);
-  // The first period is right and every byte equals the one a period
-  // earlier: the whole capture is the pattern, checked without building a
-  // second 64 MiB string.
+  // The first and the last 32 MiB around the note that says what was cut.
+  const std::string note = "\n[capture cut: 4096 of 67112960 bytes not kept]\n";
+  const std::size_t half = kCaptureCap / 2;
+  ASSERT_EQ(run.stdout_bytes.size(), kCaptureCap + note.size());
+  const std::string written = probe::pattern(kCaptureCap + 4096, probe::kStdoutSeed);
   const std::string& out = run.stdout_bytes;
-  EXPECT_EQ(out.substr(0, probe::kPatternPeriod),
-            probe::pattern(probe::kPatternPeriod, probe::kStdoutSeed));
-  EXPECT_EQ(out.compare(probe::kPatternPeriod, std::string::npos, out, 0,
-                        out.size() - probe::kPatternPeriod),
-            0);
+  EXPECT_EQ(out.compare(0, half, written, 0, half), 0) << "the head is not the first bytes";
+  EXPECT_EQ(out.substr(half, note.size()), note);
+  EXPECT_EQ(out.compare(half + note.size(), std::string::npos, written, written.size() - half), 0)
+      << "the tail is not the last bytes";
+}
+
+// What a tool writes last survives a flood before it, so a marker at the
+// end of a long output is still found.
+TEST(DriverTest, TheLastBytesSurviveACutCapture) {
+  ProcessRequest request;
+  request.program = kProbe;
+  request.args = {"out", "100000", "arg", "END-MARKER"};
+  request.capture_cap = 4096;
+  const RunOutcome outcome = run_process(request);
+  ASSERT_TRUE(std::holds_alternative<ToolRun>(outcome));
+  const ToolRun& run = std::get<ToolRun>(outcome);
+  EXPECT_TRUE(run.stdout_cut);
+  EXPECT_TRUE(run.stdout_bytes.ends_with("arg:END-MARKER\n")) << shown_stream(run.stdout_bytes);
+  EXPECT_TRUE(contains(run.stdout_bytes, "[capture cut: 95919 of 100015 bytes not kept]"))
+      << shown_stream(run.stdout_bytes);
 }
 
 }  // namespace

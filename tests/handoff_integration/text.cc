@@ -74,7 +74,19 @@ std::string shown_stream(std::string_view text, std::size_t limit) {
     ++tail_start;
   }
   std::string shown(text.substr(0, head_end));
-  shown += "\n[... " + std::to_string(tail_start - head_end) + " bytes not shown ...]\n";
+  shown += "\n[... " + std::to_string(tail_start - head_end) + " bytes not shown";
+  // A capture cut at its cap says so in its middle, which is what is left
+  // out here: the omission line carries it on.
+  const std::string_view omitted = text.substr(head_end, tail_start - head_end);
+  constexpr std::string_view kCutNote = "[capture cut: ";
+  if (const std::size_t at = omitted.find(kCutNote); at != std::string_view::npos) {
+    const std::size_t end = omitted.find(']', at);
+    if (end != std::string_view::npos) {
+      shown += "; ";
+      shown += omitted.substr(at + 1, end - at - 1);
+    }
+  }
+  shown += " ...]\n";
   shown.append(text.substr(tail_start));
   return shown;
 }

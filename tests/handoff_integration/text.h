@@ -24,7 +24,9 @@ bool contains(std::string_view text, std::string_view needle);
 inline constexpr std::size_t kShownStreamLimit = std::size_t{16} << 10;
 
 // `text` as a failure message shows it: whole up to kShownStreamLimit bytes,
-// otherwise head, "\n[... N bytes not shown ...]\n", tail. The cuts never
+// otherwise head, "\n[... N bytes not shown ...]\n", tail. When the part
+// left out holds a capture's cut note, the line says it too:
+// "[... N bytes not shown; capture cut: X of M bytes not kept ...]". The cuts never
 // split a UTF-8 sequence, so a shown valid text stays valid. Only the message
 // is shortened; the captured bytes are never touched.
 std::string shown_stream(std::string_view text, std::size_t limit = kShownStreamLimit);

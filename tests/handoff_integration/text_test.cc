@@ -111,6 +111,22 @@ TEST(TextTest, ShownStreamIsWholeUpToTheLimitThenHeadAndTail) {
   }
 }
 
+// A capture cut at its cap holds a note where its middle went; when the
+// message leaves that part out, its omission line says what the capture cut.
+TEST(TextTest, ShownStreamCarriesACaptureCutNoteOn) {
+  const std::string head(40000, 'h');
+  const std::string tail(40000, 't');
+  const std::string text = head + "\n[capture cut: 99983630 of 167092494 bytes not kept]\n" + tail;
+  const std::string shown = shown_stream(text);
+  EXPECT_TRUE(contains(shown, "\n[... " + std::to_string(text.size() - kShownStreamLimit) +
+                                  " bytes not shown; capture cut: 99983630 of 167092494 bytes "
+                                  "not kept ...]\n"))
+      << shown.substr(kShownStreamLimit / 2 - 10, 120);
+  // Shown whole, the note is there as it is.
+  EXPECT_EQ(shown_stream("a\n[capture cut: 5 of 9 bytes not kept]\nb"),
+            "a\n[capture cut: 5 of 9 bytes not kept]\nb");
+}
+
 TEST(TextTest, PathTextDecodesLikeLossyText) {
   EXPECT_EQ(path_text("/tmp/kelo-suite-1/.zib"), "/tmp/kelo-suite-1/.zib");
 #ifdef _WIN32

@@ -1,6 +1,8 @@
 #include "process/stream_capture.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
 #include <utility>
 
 namespace suite {
@@ -32,25 +34,46 @@ void StreamCapture::grow() {
 }
 
 std::span<char> StreamCapture::room() {
-  in_scratch_ = stored_ >= cap_;
-  if (!in_scratch_) {
+  in_scratch_ = false;
+  if (stored_ < cap_) {
     if (stored_ == bytes_.size()) grow();
     return {bytes_.data() + stored_, bytes_.size() - stored_};
   }
+  // Full: the tail half is a ring, overwritten oldest first.
+  if (cap_ > head_) {
+    if (ring_at_ < head_ || ring_at_ == cap_) ring_at_ = head_;
+    return {bytes_.data() + ring_at_, cap_ - ring_at_};
+  }
+  in_scratch_ = true;
   if (!scratch_) scratch_ = std::make_unique_for_overwrite<char[]>(kScratchSize);
   return {scratch_.get(), kScratchSize};
 }
 
 void StreamCapture::commit(std::size_t count) {
-  if (in_scratch_) {
-    cut_ = cut_ || count > 0;
-  } else {
+  total_ += count;
+  if (stored_ < cap_) {
     stored_ += count;
+    return;
   }
+  cut_ = cut_ || count > 0;
+  if (!in_scratch_) ring_at_ += count;
+}
+
+std::string capture_cut_note(std::uint64_t not_kept, std::uint64_t total) {
+  return "\n[capture cut: " + std::to_string(not_kept) + " of " + std::to_string(total) +
+         " bytes not kept]\n";
 }
 
 StreamCapture::Taken StreamCapture::take() {
   bytes_.resize(stored_);
+  if (cut_) {
+    // The ring's oldest bytes start where the next write would have gone.
+    if (cap_ > head_ && ring_at_ >= head_) {
+      std::rotate(bytes_.begin() + static_cast<std::ptrdiff_t>(head_),
+                  bytes_.begin() + static_cast<std::ptrdiff_t>(ring_at_), bytes_.end());
+    }
+    bytes_.insert(head_, capture_cut_note(total_ - stored_, total_));
+  }
   // A small capture gives back its room; a large one keeps its reservation
   // rather than being copied (untouched reserved memory costs nothing).
   if (stored_ <= kFirstStep) bytes_.shrink_to_fit();
@@ -59,6 +82,8 @@ StreamCapture::Taken StreamCapture::take() {
   stored_ = 0;
   step_ = 0;
   cut_ = false;
+  ring_at_ = 0;
+  total_ = 0;
   return taken;
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -26,12 +27,15 @@ namespace suite {
 
 class StreamCapture {
  public:
-  // Stores at most `cap` bytes; the rest is accepted and dropped.
-  explicit StreamCapture(std::size_t cap) : cap_(cap) {}
+  // Stores at most `cap` bytes. Past the cap it keeps the first half of the
+  // cap and, from then on, the last bytes read in the other half, so a
+  // marker a tool writes last is still there; the middle is dropped.
+  explicit StreamCapture(std::size_t cap) : cap_(cap), head_(cap / 2) {}
 
   // Where the next read puts its bytes: free room in the stored bytes while
-  // below the cap, past it a scratch area whose contents are dropped. Never
-  // empty. Valid until the next call of room() or commit().
+  // below the cap, past it the next stretch of the kept tail (or, for a cap
+  // too small to keep a tail, a scratch area whose contents are dropped).
+  // Never empty. Valid until the next call of room() or commit().
   std::span<char> room();
   // `count` bytes (at most the size room() gave) were read into that room.
   void commit(std::size_t count);
@@ -40,8 +44,10 @@ class StreamCapture {
   bool cut() const { return cut_; }
 
   struct Taken {
-    std::string bytes;  // exact below the cap
-    bool cut = false;   // more than the cap was read; only the cap is kept
+    // Exact up to the cap. Past it: the first cap/2 bytes, the line of
+    // capture_cut_note, and the last cap - cap/2 bytes.
+    std::string bytes;
+    bool cut = false;  // more than the cap was read
   };
   // What was captured; the capture is empty afterwards, its cut flag
   // cleared with it.
@@ -51,13 +57,20 @@ class StreamCapture {
   void grow();
 
   std::size_t cap_;
-  std::string bytes_;  // [0, stored_) read; [stored_, size()) zeroed room
+  std::size_t head_;         // bytes kept from the start once cut
+  std::size_t ring_at_ = 0;  // next write in [head_, cap_) once full
+  std::uint64_t total_ = 0;  // bytes read, kept or not
+  std::string bytes_;        // [0, stored_) read; [stored_, size()) zeroed room
   std::size_t stored_ = 0;
   std::size_t step_ = 0;
   bool cut_ = false;
   bool in_scratch_ = false;  // the last room() was the scratch area
   std::unique_ptr<char[]> scratch_;
 };
+
+// The line a cut capture holds where its middle was dropped:
+// "\n[capture cut: N of M bytes not kept]\n".
+std::string capture_cut_note(std::uint64_t not_kept, std::uint64_t total);
 
 // Hands both streams' captures to `run`. A stream whose reading failed is
 // reported empty rather than partial.

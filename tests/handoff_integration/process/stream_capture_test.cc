@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t KiB = 1024;
 
-TEST(StreamCaptureTest, StoresExactlyUpToTheCapAndDropsTheRest) {
+TEST(StreamCaptureTest, StoresExactlyUpToTheCapThenKeepsHeadAndTail) {
   static const struct {
     const char* name;
     std::size_t cap;
@@ -32,6 +32,9 @@ TEST(StreamCaptureTest, StoresExactlyUpToTheCapAndDropsTheRest) {
       {"across several growth steps", 64 << 20, 3 * 1024 * KiB + 17, 1024 * KiB},
       {"past the cap for many reads", 100 * KiB, 5 * 1024 * KiB, 64 * KiB},
       {"zero cap", 0, 5000, 64 * KiB},
+      {"cap of one byte", 1, 5000, 3},
+      {"odd cap, the tail wraps many times", 1001, 100 * KiB, 333},
+      {"tail ends exactly at the ring's end", 1000, 1500, 500},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -52,9 +55,15 @@ TEST(StreamCaptureTest, StoresExactlyUpToTheCapAndDropsTheRest) {
     EXPECT_EQ(capture.cut(), c.written > c.cap);
     const StreamCapture::Taken taken = capture.take();
     EXPECT_EQ(taken.cut, c.written > c.cap) << "take() lost the cut flag";
-    EXPECT_TRUE(taken.bytes == data.substr(0, std::min(c.written, c.cap)))
-        << "stored " << taken.bytes.size() << " bytes, not the first " << std::min(c.written, c.cap)
-        << " written";
+    // Past the cap: the first half of the cap, the note, the last bytes.
+    const std::string expected =
+        c.written <= c.cap
+            ? data
+            : data.substr(0, c.cap / 2) + "\n[capture cut: " + std::to_string(c.written - c.cap) +
+                  " of " + std::to_string(c.written) + " bytes not kept]\n" +
+                  data.substr(c.written - (c.cap - c.cap / 2));
+    EXPECT_TRUE(taken.bytes == expected)
+        << "kept " << taken.bytes.size() << " bytes, not the expected " << expected.size();
     const StreamCapture::Taken again = capture.take();
     EXPECT_TRUE(again.bytes.empty()) << "take() left bytes behind";
     EXPECT_FALSE(again.cut) << "take() left the cut flag behind";
