@@ -6,9 +6,11 @@
 #include <variant>
 
 #include "case_end/case_record.h"
+#include "case_end/repro.h"
 #include "failure.h"
 #include "kelo_bin.h"
 #include "run_limit.h"
+#include "supervisor/report.h"
 #include "text.h"
 
 namespace suite {
@@ -37,6 +39,7 @@ RunOutcome ToolCommand::output() const {
                                            ? std::chrono::seconds(0)
                                            : run_ceiling().value_or(std::chrono::seconds(0));
   if (ceiling.count() > 0) request.time_limit = ceiling;
+  tell_supervisor(Report::kBegin, repro_command(request_));
   const auto start = std::chrono::steady_clock::now();
   RunOutcome outcome = run_process(request);
   const auto duration = std::chrono::steady_clock::now() - start;

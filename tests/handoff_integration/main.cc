@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "case_end/case_processes.h"
 #include "case_end/case_record.h"
 #include "case_table.h"
 #include "failure.h"
+#include "supervisor/report.h"
+#include "supervisor/supervisor.h"
 
 namespace {
 
@@ -23,6 +26,8 @@ class CaseTest : public testing::Test {
     if (descriptor_.ignore && !GTEST_FLAG_GET(also_run_disabled_tests)) {
       GTEST_SKIP() << descriptor_.ignore_reason;
     }
+    suite::tell_supervisor(suite::Report::kCase,
+                           std::string("handoff_integration.") + std::string(descriptor_.name));
     suite::CaseRecord record;
     try {
       descriptor_.body();
@@ -45,6 +50,7 @@ class CaseTest : public testing::Test {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = suite::supervise(argc, argv)) return *status;
   testing::InitGoogleTest(&argc, argv);
   if (const std::string limitation = suite::keep_descendants_in_reach(); !limitation.empty()) {
     std::cout << limitation << std::flush;

@@ -15,6 +15,8 @@
 //                    fork, streams on /dev/null) that sleeps for minutes,
 //                    then exits 0
 //   flood_fail       writes 20 MiB to both streams at once, then exits 1
+//   kills_suite      leaves a process in a new session, then kills the
+//                    process that started it (the suite's worker)
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -132,6 +134,15 @@ int main() {
   }
   if (mode == "leaves_daemon") {
     leave_daemon();
+    return 0;
+  }
+  if (mode == "kills_suite") {
+    // What a tool that ends a "stale" holder named in a listener record
+    // could do to the suite: leave something running, then kill the
+    // process that runs it.
+    leave_daemon();
+    ::kill(::getppid(), SIGKILL);
+    ::sleep(kDaemonSeconds);
     return 0;
   }
   if (mode == "flood_fail") {

@@ -10,6 +10,7 @@
 #include "case_end/keep_option.h"
 #include "case_end/remove_tree.h"
 #include "case_end/repro.h"
+#include "supervisor/report.h"
 #include "text.h"
 
 namespace suite {
@@ -89,6 +90,8 @@ CaseRecord::Ending CaseRecord::finish(bool failed) {
       try {
         if (std::string error = remove_tree(dir); !error.empty()) {
           ending.removal_errors.push_back(std::move(error));
+        } else {
+          tell_supervisor(Report::kRemoved, path_text(dir));
         }
       } catch (const std::exception& e) {
         ending.removal_errors.push_back(path_text(dir) + ": " + e.what());
@@ -125,6 +128,7 @@ void CaseRecord::keep_dirs(const std::vector<std::filesystem::path>& dirs, Endin
   if (dirs.empty()) return;
   for (const std::filesystem::path& dir : dirs) {
     ending.notes += "kept (" + std::string(kKeepVariable) + "=1): " + path_text(dir) + "\n";
+    tell_supervisor(Report::kRemoved, path_text(dir));  // kept: not the supervisor's to remove
   }
   for (std::size_t i = 0; i < runs_.size(); ++i) {
     const Run& run = runs_[i];
@@ -165,6 +169,8 @@ void note_tool_run(const ProcessRequest& request, const RunOutcome& outcome,
       run.cut = result.stdout_cut || result.stderr_cut;
     }
   }
+  tell_supervisor(Report::kRun, repro_line(run.request, static_cast<int>(record->runs_.size() + 1),
+                                           run.ended, run.duration));
   record->runs_.push_back(std::move(run));
 }
 

@@ -11,6 +11,7 @@
 #include "case_end/case_record.h"
 #include "case_end/remove_tree.h"
 #include "failure.h"
+#include "supervisor/report.h"
 #include "text.h"
 
 namespace suite {
@@ -41,6 +42,7 @@ TempDir TempDir::create() {
     fs::path candidate = base / (std::string(kTempDirPrefix) + random_suffix());
     if (fs::create_directory(candidate, error)) {
       TempDir dir(std::move(candidate));
+      tell_supervisor(Report::kSandbox, path_text(dir.path()));
       fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::replace, error);
       if (error) fail_step(kStepFailed, describe_error(error, dir.path()));
       return dir;
@@ -69,7 +71,9 @@ void TempDir::remove() noexcept {
   try {
     // Inside a case the removal waits for the case's end, where its errors
     // are reported; outside one nobody is left to tell.
-    if (!hand_over_removal(path_)) (void)remove_tree(path_);
+    if (!hand_over_removal(path_) && remove_tree(path_).empty()) {
+      tell_supervisor(Report::kRemoved, path_text(path_));
+    }
   } catch (...) {
     // Out of memory while recording: the directory stays, as removal
     // errors outside a case do.

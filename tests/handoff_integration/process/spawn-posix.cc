@@ -35,6 +35,9 @@ class SpawnSetup {
       const int fd = request.std_fds[static_cast<std::size_t>(target)];
       if (fd >= 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, fd, target);
     }
+    for (const auto& [fd, target] : request.extra_fds) {
+      if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, fd, target);
+    }
     sigset_t none;
     sigset_t defaults;
     sigemptyset(&none);
@@ -98,14 +101,24 @@ SpawnOutcome spawn_process(const SpawnRequest& request) {
   // A descriptor duplicated onto its own number keeps its close-on-exec
   // flag, and the child would start without that stream: one that already
   // is 0, 1 or 2 (the caller's own were closed) goes through a copy above.
+  // The same goes for a further descriptor that already has the number it
+  // is to have in the child.
   SpawnRequest placed = request;
-  std::array<UniqueFd, 3> copies;
+  std::vector<UniqueFd> copies;
+  auto move_up = [&](int& fd, int target) {
+    if (fd < 0 || fd != target) return true;
+    copies.emplace_back(::fcntl(fd, F_DUPFD_CLOEXEC, 10));
+    fd = copies.back().get();
+    return copies.back().valid();
+  };
   for (std::size_t i = 0; i < 3; ++i) {
-    const int fd = request.std_fds[i];
-    if (fd < 0 || fd > STDERR_FILENO) continue;
-    copies[i] = UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
-    if (!copies[i].valid()) return "cannot prepare the child process: " + errno_text(errno);
-    placed.std_fds[i] = copies[i].get();
+    int& fd = placed.std_fds[i];
+    if (fd >= 0 && fd <= STDERR_FILENO && !move_up(fd, fd)) {
+      return "cannot prepare the child process: " + errno_text(errno);
+    }
+  }
+  for (auto& [fd, target] : placed.extra_fds) {
+    if (!move_up(fd, target)) return "cannot prepare the child process: " + errno_text(errno);
   }
 
   SpawnSetup setup;

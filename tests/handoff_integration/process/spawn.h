@@ -40,6 +40,9 @@ struct SpawnRequest {
   // The descriptors that become the child's standard input, output and
   // error; -1 leaves the caller's own.
   std::array<int, 3> std_fds{-1, -1, -1};
+  // Further descriptors the child gets: (descriptor here, number in the
+  // child), each number above 2. Everything else stays behind.
+  std::vector<std::pair<int, int>> extra_fds;
   Grouping grouping = Grouping::kNewGroup;
 };
 
