@@ -2,6 +2,13 @@
 // symbolic link or junction planted in the tree is opened, cleared of its
 // read-only attribute and deleted as itself, never entered. Directories are
 // listed through the same handle they are deleted with.
+//
+// Removal never leaves the sandbox's volume. On Windows another volume, or
+// another folder of the same one, can only be reached through a reparse
+// point: a junction, a volume mount point (the same tag) or a directory
+// symbolic link. So a directory that carries a reparse point of any kind is
+// deleted as itself, like a link, and never listed or emptied: the files
+// behind it, maybe a folder outside the sandbox, stay as they are.
 
 #include <memory>
 #include <string>
@@ -10,6 +17,7 @@
 #include <vector>
 
 #include "case_end/remove_tree.h"
+#include "case_end/remove_tree_message.h"
 #include "process/unique_handle-win32.h"
 #include "process/windows_api.h"
 #include "text.h"
@@ -50,6 +58,7 @@ class Remover {
         note(path, ::GetLastError());
       }
     }
+    // Any reparse point, whatever its tag, is deleted as itself: see the top.
     const bool is_link = (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     const bool is_dir = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (is_dir && !is_link) empty_directory(handle.get(), path);
@@ -64,7 +73,7 @@ class Remover {
  private:
   void note(const std::filesystem::path& path, DWORD error) {
     if (!first_error.empty()) return;
-    first_error = path_text(path) + ": " +
+    first_error = shown_path(path_text(path)) + ": " +
                   std::error_code(static_cast<int>(error), std::system_category()).message();
   }
 
@@ -99,7 +108,7 @@ std::string remove_tree(const std::filesystem::path& root) {
   remover.remove_entry(root);
   if (remover.first_error.empty() &&
       ::GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    remover.first_error = path_text(root) + ": still there after removal";
+    remover.first_error = shown_path(path_text(root)) + ": still there after removal";
   }
   return remover.first_error;
 }

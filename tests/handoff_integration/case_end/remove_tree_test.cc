@@ -9,15 +9,14 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 
+#include "case_end/remove_tree_message.h"
+#include "case_end/remove_tree_test_support.h"
 #include "case_end/temp_dir.h"
 
 namespace suite {
@@ -25,31 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
-
-// Every entry under `dir` (links not followed) with its type, mode and
-// content: what must not change when a tree that links into `dir` goes.
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    struct stat st {};
-    ::lstat(entry.path().c_str(), &st);
-    std::string facts = std::to_string(st.st_mode);
-    if (S_ISREG(st.st_mode)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      facts += ":" + std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    entries[fs::relative(entry.path(), dir).string()] = facts;
-  }
-  return entries;
-}
-
 // An outside folder that a hostile tree links to: read-only, so a removal
 // that followed a link and "repaired" it would show in the modes.
 void make_outside(const fs::path& outside) {
   fs::create_directories(outside / "sub");
-  write(outside / "sub" / "keep.txt", "outside");
-  write(outside / "top.txt", "outside too");
+  write_file(outside / "sub" / "keep.txt", "outside");
+  write_file(outside / "top.txt", "outside too");
   ::chmod((outside / "sub" / "keep.txt").c_str(), 0444);
   ::chmod((outside / "sub").c_str(), 0555);
 }
@@ -62,8 +42,8 @@ const struct {
     {"unwritable folders",
      [](const fs::path& tree, const fs::path&) {
        fs::create_directories(tree / "locked" / "closed");
-       write(tree / "locked" / "file", "x");
-       write(tree / "locked" / "closed" / "file", "x");
+       write_file(tree / "locked" / "file", "x");
+       write_file(tree / "locked" / "closed" / "file", "x");
        ::chmod((tree / "locked" / "closed").c_str(), 0);
        ::chmod((tree / "locked").c_str(), 0500);
        ::chmod(tree.c_str(), 0500);
@@ -129,35 +109,13 @@ std::string as_unprivileged(const fs::path& base, const std::function<std::strin
   const uid_t uid = nobody->pw_uid;
   const gid_t gid = nobody->pw_gid;
   if (::chown(base.c_str(), uid, gid) != 0) return "cannot hand the base folder to nobody";
-  int report[2];
-  if (::pipe(report) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
-    std::string text;
+  return in_child([&]() -> std::string {
     if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 ||
         ::geteuid() == 0) {
-      text = "cannot drop to nobody";
-    } else {
-      // Nothing may unwind out of the child into the parent's test run.
-      try {
-        text = body();
-      } catch (const std::exception& e) {
-        text = std::string("exception: ") + e.what();
-      }
+      return "cannot drop to nobody";
     }
-    (void)::write(report[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "the unprivileged child crashed\n";
-  return text;
+    return body();
+  });
 }
 
 TEST(RemoveTreeTest, RepairsPermissionsNeverFollowsLinksCopesWithAGoneTree) {
@@ -181,8 +139,8 @@ TEST(RemoveTreeTest, NamesWhatItCannotRemove) {
   const fs::path tree = base.path() / "tree";
   const fs::path foreign = tree / "a-foreign" / "inner";
   fs::create_directories(foreign);
-  write(foreign / "file", "x");
-  write(tree / "z-mine", "x");
+  write_file(foreign / "file", "x");
+  write_file(tree / "z-mine", "x");
   const passwd* nobody = ::getpwnam("nobody");
   if (nobody == nullptr) GTEST_SKIP() << "there is no user 'nobody' to drop to";
   // Everything but the foreign folder belongs to the unprivileged user.
@@ -196,6 +154,31 @@ TEST(RemoveTreeTest, NamesWhatItCannotRemove) {
   EXPECT_EQ(text, (foreign / "file").string() + ": Permission denied");
   EXPECT_TRUE(fs::exists(foreign / "file"));
   EXPECT_FALSE(fs::exists(tree / "z-mine"));
+}
+
+// A deep path in a removal error keeps both ends, never a broken character.
+TEST(RemoveTreeTest, ShowsBothEndsOfAVeryLongPath) {
+  auto times = [](int n, const std::string& part) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += part;
+    return text;
+  };
+  const std::string head = "/" + times(99, "h");
+  const std::string tail = times(100, "t");
+  const std::string e_acute = "\u00e9";  // two bytes in UTF-8
+  const struct {
+    const char* name;
+    std::string path;
+    std::string shown;
+  } kCases[] = {
+      {"short, whole", "/tmp/kelo-suite-1/home", "/tmp/kelo-suite-1/home"},
+      {"no shorter when cut, whole", head + "mid" + tail, head + "mid" + tail},
+      {"one byte more, cut", head + "midd" + tail, head + "\u2026" + tail},
+      {"150 KB, cut", head + times(150'000, "m") + tail, head + "\u2026" + tail},
+      {"cuts inside characters move to their edges", "/" + times(150, e_acute),
+       "/" + times(49, e_acute) + "\u2026" + times(50, e_acute)},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(shown_path(c.path), c.shown) << c.name;
 }
 
 }  // namespace

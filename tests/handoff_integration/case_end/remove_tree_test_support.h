@@ -1,0 +1,27 @@
+// What the remove_tree tests share: building and comparing folders, and
+// running part of a test in a forked child (as another user, in a mount
+// namespace of its own or under resource limits, none of which the test
+// process itself may take on).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace suite {
+
+// Writes `text` to `file`; false when that failed.
+bool write_file(const std::filesystem::path& file, const std::string& text);
+
+// Every entry under `dir` (links not followed) with its type, mode and
+// content: what must not change when a tree that links or mounts to `dir`
+// goes.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& dir);
+
+// Runs `body` in a forked child and returns the text it returned. An
+// exception thrown in the child is turned into text there; a child that
+// dies adds "the child crashed" to whatever it wrote.
+std::string in_child(const std::function<std::string()>& body);
+
+}  // namespace suite
