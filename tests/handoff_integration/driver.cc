@@ -9,6 +9,7 @@
 #include "case_end/repro.h"
 #include "failure.h"
 #include "kelo_bin.h"
+#include "record/case_recording.h"
 #include "run_limit.h"
 #include "supervisor/report.h"
 #include "text.h"
@@ -44,6 +45,7 @@ RunOutcome ToolCommand::output() const {
   RunOutcome outcome = run_process(request);
   const auto duration = std::chrono::steady_clock::now() - start;
   note_tool_run(request_, outcome, duration);
+  record_tool_run(request_, outcome, duration);  // KELO_SUITE_RECORD only (record/)
   const auto* run = std::get_if<ToolRun>(&outcome);
   if (ceiling.count() > 0 && run != nullptr && run->timed_out) {
     // Not a check of the case: the tool broke the suite's own bound.

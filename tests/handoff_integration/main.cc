@@ -10,6 +10,7 @@
 #include "case_end/case_record.h"
 #include "case_table.h"
 #include "failure.h"
+#include "record/case_recording.h"
 #include "supervisor/report.h"
 #include "supervisor/supervisor.h"
 
@@ -52,6 +53,7 @@ class CaseTest : public testing::Test {
 int main(int argc, char** argv) {
   if (const std::optional<int> status = suite::supervise(argc, argv)) return *status;
   testing::InitGoogleTest(&argc, argv);
+  suite::record_cases_if_asked();  // KELO_SUITE_RECORD only (record/)
   if (const std::string limitation = suite::keep_descendants_in_reach(); !limitation.empty()) {
     std::cout << limitation << std::flush;
   }

@@ -1,4 +1,4 @@
-// The suite's one debugging switch from the environment.
+// The suite's switch for keeping the sandboxes of failing cases.
 #pragma once
 
 namespace suite {
@@ -8,7 +8,8 @@ inline constexpr const char* kKeepVariable = "KELO_SUITE_KEEP";
 
 // Whether KELO_SUITE_KEEP is exactly "1": failing cases then keep their
 // sandboxes and write each run's output into them. Read once, here and
-// nowhere else: the suite reads no other variable of its own.
+// nowhere else (the suite's other variables, KELO_SUITE_RUN_LIMIT and
+// KELO_SUITE_RECORD, are each read in one place too).
 bool keep_failed_sandboxes();
 
 }  // namespace suite

@@ -11,6 +11,7 @@
 #include "case_end/case_record.h"
 #include "case_end/remove_tree.h"
 #include "failure.h"
+#include "record/case_recording.h"
 #include "supervisor/report.h"
 #include "text.h"
 
@@ -43,6 +44,7 @@ TempDir TempDir::create() {
     if (fs::create_directory(candidate, error)) {
       TempDir dir(std::move(candidate));
       tell_supervisor(Report::kSandbox, path_text(dir.path()));
+      note_sandbox_folder(dir.path());  // KELO_SUITE_RECORD only (record/)
       fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::replace, error);
       if (error) fail_step(kStepFailed, describe_error(error, dir.path()));
       return dir;

@@ -1,0 +1,64 @@
+// Comparing two sides, each one or more records of a suite run: what is
+// stable within each side and differs between them.
+//
+// A value that differs between the records of one side is volatile and is
+// never reported; nor is a run, a sandbox entry or a JSON member that only
+// some records of a side have. The granularity is the piece: a line of a
+// stream or small file (line_template.h), a JSON member, a sandbox entry's
+// kind, link target or digest. A duration is noise within the spread of
+// its side: a change is reported (with both medians) only when the fastest
+// run of the slower side is more than kDurationRatio times and
+// kDurationMargin slower than the slowest run of the faster side, so the
+// medians have moved at least that far and beyond what either side varies.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "line_template.h"
+#include "observations.h"
+#include "record_set.h"
+
+namespace compare {
+
+inline constexpr double kDurationRatio = 1.5;
+inline constexpr std::chrono::milliseconds kDurationMargin{20};
+
+struct Finding {
+  enum class Kind {
+    kChanged,     // old_value -> new_value
+    kAdded,       // only the new side has it: new_value
+    kRemoved,     // only the old side has it: old_value
+    kLines,       // hunks of a text
+    kDuration,    // old_value and new_value describe the medians
+    kRunOnlyOld,  // the whole run
+    kRunOnlyNew,
+    kMissing,  // a record stopped before this point: old_value says which
+  };
+  Kind kind = Kind::kChanged;
+  std::string case_name;
+  std::size_t run = 0;  // 0: the case itself
+  std::string command;  // the run's, as "kelo list"
+  Key key{};
+  std::string old_value;
+  std::string new_value;
+  std::vector<Hunk> hunks;
+};
+
+struct Comparison {
+  std::vector<std::string> old_sources;
+  std::vector<std::string> new_sources;
+  std::size_t cases = 0;
+  std::vector<Finding> findings;  // by case, then run, then key
+};
+
+Comparison compare_sides(const std::vector<RecordSet>& old_side,
+                         const std::vector<RecordSet>& new_side);
+
+// One line per finding, e.g. "list_case run 1 stderr text: +extra line",
+// for tests and logs.
+std::string summary_line(const Finding& finding);
+
+}  // namespace compare

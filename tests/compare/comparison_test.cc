@@ -1,0 +1,225 @@
+// What kelo_compare reports for small synthetic record sets: one row per
+// behaviour, each a pair of sides and the exact findings expected.
+#include "comparison.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "synthetic_records.h"
+
+namespace compare {
+namespace {
+
+using testing_records = std::function<testing::RecordSpec(int)>;
+using testing::CaseSpec;
+using testing::RecordSpec;
+using testing::RunSpec;
+
+// The record a row starts from; `i` numbers the records of a side.
+RecordSpec base(int /*i*/) { return {{"c", CaseSpec{}}}; }
+
+// The one run of case "c", changed by `change(run, i)`.
+testing_records with_run(const std::function<void(RunSpec&, int)>& change) {
+  return [change](int i) {
+    RecordSpec spec = base(i);
+    change(spec["c"].runs[0], i);
+    return spec;
+  };
+}
+
+RunSpec run_of(std::vector<std::string> args) {
+  RunSpec run;
+  run.args = std::move(args);
+  return run;
+}
+
+std::string info(const std::string& members) { return "{" + members + "}"; }
+std::string pid(int i) { return std::to_string(1000 + 37 * i); }
+
+struct Row {
+  const char* behaviour;
+  testing_records old_side;
+  testing_records new_side;
+  std::vector<std::string> expected;
+  int old_count = 3;
+  int new_count = 3;
+};
+
+std::vector<Row> rows() {
+  const auto durations = [](double a, double b, double c) {
+    return with_run([=](RunSpec& r, int i) { r.duration_ms = i == 1 ? a : i == 2 ? b : c; });
+  };
+  return {
+      {"identical sides", base, base, {}},
+      {"a pid on one line does not hide a line added elsewhere",
+       with_run([](RunSpec& r, int i) { r.stderr_text = "held by pid " + pid(i) + "\nend\n"; }),
+       with_run([](RunSpec& r, int i) {
+         r.stderr_text = "held by pid " + pid(i + 5) + "\nend\nscanned 0 perches\n";
+       }),
+       {"c run 1 stderr text: +scanned 0 perches"}},
+      {"an exit code stable on both sides",
+       with_run([](RunSpec& r, int) { r.exit = 1; }),
+       base,
+       {"c run 1 end end: exit 1 -> exit 0"}},
+      {"an exit code that varies within the old side",
+       with_run([](RunSpec& r, int i) { r.exit = i == 2 ? 1 : 0; }),
+       base,
+       {}},
+      {"a member added to a record whose pid and timestamp vary",
+       with_run([](RunSpec& r, int i) {
+         r.home[1].second =
+             info(R"("kelo_id":"a","pid":)" + pid(i) + R"(,"started":")" + pid(i) + "\"");
+       }),
+       with_run([](RunSpec& r, int i) {
+         r.home[1].second = info(R"("kelo_id":"a","pid":)" + pid(i + 9) + R"(,"started":")" +
+                                 pid(i + 9) + R"(","build":"v2")");
+       }),
+       {R"(c run 1 sandbox {home}/.zib/info.json json /build: added "v2")"}},
+      {"members in another order",
+       base,
+       with_run([](RunSpec& r, int) {
+         r.home[1].second = R"({"pid":100,"kelo_id":"a","state":"listener"})";
+       }),
+       {R"(c run 1 sandbox {home}/.zib/info.json json order /: ["kelo_id","pid","state"] -> ["pid","kelo_id","state"])"}},
+      {"a member removed is not also an order change",
+       base,
+       with_run(
+           [](RunSpec& r, int) { r.home[1].second = R"({"kelo_id":"a","state":"listener"})"; }),
+       {"c run 1 sandbox {home}/.zib/info.json json /pid: removed 100"}},
+      {"a file the tool now leaves, named once",
+       base,
+       with_run([](RunSpec& r, int) {
+         r.home.push_back({".zib/new.txt", "one\ntwo\n"});
+       }),
+       {"c run 1 sandbox {home}/.zib/new.txt kind: added file, 8 bytes"}},
+      {"a file named by pid in every record is noise",
+       with_run([](RunSpec& r, int i) {
+         r.home.push_back({".zib/" + pid(i) + ".lock", ""});
+       }),
+       with_run([](RunSpec& r, int i) {
+         r.home.push_back({".zib/" + pid(i + 3) + ".lock", ""});
+       }),
+       {}},
+      {"a second file named by pid shows in the folder's count",
+       with_run([](RunSpec& r, int i) {
+         r.home.push_back({".zib/" + pid(i) + ".lock", ""});
+       }),
+       with_run([](RunSpec& r, int i) {
+         r.home.push_back({".zib/" + pid(i + 3) + ".lock", ""});
+         r.home.push_back({".zib/" + pid(i + 3) + ".sock", ""});
+       }),
+       {"c run 1 sandbox {home}/.zib entries: 2 -> 3"}},
+      {"a timestamp line in a small text file varies; a changed line does not",
+       with_run([](RunSpec& r, int i) {
+         r.home.push_back({"log.txt", "at " + pid(i) + "\nmode=a\nend\n"});
+       }),
+       with_run([](RunSpec& r, int i) {
+         r.home.push_back({"log.txt", "at " + pid(i + 4) + "\nmode=b\nend\n"});
+       }),
+       {"c run 1 sandbox {home}/log.txt text: -mode=a | +mode=b"}},
+      {"a run three times slower",
+       durations(5, 6, 7),
+       durations(305, 306, 310),
+       {"c run 1 end duration: median 6.0 ms (5.0 ms to 7.0 ms) -> median 306 ms (305 ms to 310 "
+        "ms)"}},
+      {"slower by less than the margin", durations(5, 6, 7), durations(12, 13, 14), {}},
+      {"slower by less than the ratio", durations(100, 101, 102), durations(140, 141, 142), {}},
+      {"an old run as slow as the new ones is noise",
+       durations(10, 11, 400),
+       durations(300, 310, 320),
+       {}},
+      {"medians apart, ranges too close: the gap is within the noise",
+       durations(9, 13, 18),
+       durations(29, 36, 38),
+       {}},
+      {"faster by more than the noise",
+       durations(300, 310, 320),
+       durations(40, 45, 52),
+       {"c run 1 end duration: median 310 ms (300 ms to 320 ms) -> median 45 ms (40 ms to 52 ms)"}},
+      {"an outcome that changed, with its message",
+       base,
+       [](int) {
+         CaseSpec failed;
+         failed.outcome = "failed";
+         failed.message = "expected exit 0";
+         return RecordSpec{{"c", failed}};
+       },
+       {"c outcome outcome: passed -> failed", "c outcome message: +expected exit 0"}},
+      {"with one record a side nothing can be told to be noise",
+       with_run([](RunSpec& r, int i) { r.stderr_text = "pid " + pid(i) + "\n"; }),
+       with_run([](RunSpec& r, int i) { r.stderr_text = "pid " + pid(i + 1) + "\n"; }),
+       {"c run 1 stderr text: -pid 1037 | +pid 1074"},
+       1,
+       1},
+      {"a run only the new build makes",
+       base,
+       [](int) {
+         CaseSpec two;
+         two.runs.push_back(run_of({"live", "stop", "a"}));
+         return RecordSpec{{"c", two}};
+       },
+       {"c run 2 only in new: kelo live stop a"}},
+      {"a record of a suite killed in the case only misses what it did not reach",
+       [](int) {
+         CaseSpec two;
+         two.runs.push_back(run_of({"whoami"}));
+         return RecordSpec{{"c", two}, {"d", CaseSpec{}}};
+       },
+       [](int i) {
+         CaseSpec two;
+         two.runs.push_back(run_of({"whoami"}));
+         if (i == 3) {
+           two.runs.pop_back();
+           two.stopped = true;
+           return RecordSpec{{"c", two}};
+         }
+         return RecordSpec{{"c", two}, {"d", CaseSpec{}}};
+       },
+       {"c missing: new record new3 stopped after run 1: run 2 and the outcome missing",
+        "d missing: not recorded in new record new3"}},
+  };
+}
+
+TEST(ComparisonTest, ReportsExactlyWhatMovedBeyondTheNoise) {
+  for (const Row& row : rows()) {
+    const Comparison c = compare_sides(testing::make_side("old", row.old_count, row.old_side),
+                                       testing::make_side("new", row.new_count, row.new_side));
+    std::vector<std::string> got;
+    for (const Finding& f : c.findings) {
+      got.push_back(summary_line(f));
+    }
+    EXPECT_EQ(got, row.expected) << row.behaviour;
+  }
+}
+
+TEST(ComparisonTest, ALongStreamThatDiffersOnlyPastItsHeadAndTailIsNamedByDigest) {
+  const auto side = [](const std::string& digest) {
+    return [digest](int) {
+      nlohmann::ordered_json line = testing::run_line(1, RunSpec{});
+      line["stdout"] = {{"length", 200000},
+                        {"sha256", digest},
+                        {"capture_cut", false},
+                        {"head", "first\n"},
+                        {"tail", "last\n"}};
+      CaseRecord record;
+      record.runs.push_back(line);
+      record.outcome =
+          nlohmann::ordered_json{{"case", "c"}, {"outcome", "passed"}, {"message", ""}};
+      return record;
+    };
+  };
+  std::vector<RecordSet> old_side(2), new_side(2);
+  for (int i = 0; i < 2; ++i) {
+    old_side[i].cases["c"] = side("aaa")(i);
+    new_side[i].cases["c"] = side("bbb")(i);
+  }
+  const Comparison c = compare_sides(old_side, new_side);
+  ASSERT_EQ(c.findings.size(), 1u);
+  EXPECT_EQ(summary_line(c.findings[0]), "c run 1 stdout sha256: aaa -> bbb");
+}
+
+}  // namespace
+}  // namespace compare

@@ -1,0 +1,211 @@
+// kelo_compare against real records: the stand-in, builds of it with one
+// change each (variants.tsv), the catalogue's never_forwards mutant and a
+// suite killed part-way. Recording.RecordsEveryBuild writes the records
+// (the CTest fixture compare.record); the CompareScenarios tests read them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "record_set.h"
+#include "suite_runs.h"
+
+namespace compare::scenarios {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRunsPerBuild = 3;
+
+const fs::path kRecords = RECORDS_DIR;
+
+struct Build {
+  const char* name;
+  const char* suite;
+  int suite_exit;  // every case passes, or (never_forwards) one fails
+};
+
+constexpr Build kBuilds[] = {
+    {"stand_in", STAND_IN_SUITE, 0},
+    {"list_extra_stderr", LIST_EXTRA_STDERR_SUITE, 0},
+    {"info_extra_member", INFO_EXTRA_MEMBER_SUITE, 0},
+    {"whoami_slow", WHOAMI_SLOW_SUITE, 0},
+    {"never_forwards", NEVER_FORWARDS_SUITE, 1},
+};
+
+std::vector<fs::path> side(const std::string& build) {
+  std::vector<fs::path> dirs;
+  for (int k = 1; k <= kRunsPerBuild; ++k) {
+    dirs.push_back(kRecords / build / std::to_string(k));
+  }
+  return dirs;
+}
+
+// The runs of the stand-in's first record whose arguments satisfy `pick`.
+std::set<std::pair<std::string, std::size_t>> stand_in_runs(
+    const std::function<bool(const nlohmann::ordered_json& args)>& pick) {
+  std::set<std::pair<std::string, std::size_t>> found;
+  for (const auto& [name, record] : read_record_set(side("stand_in").front()).cases) {
+    for (std::size_t i = 0; i < record.runs.size(); ++i) {
+      if (pick(record.runs[i]["args"])) {
+        found.insert({name, i + 1});
+      }
+    }
+  }
+  return found;
+}
+
+// Lines of a run's body that name what moved (not a diff's lines).
+std::vector<std::string> subjects(const std::vector<std::string>& body) {
+  std::vector<std::string> found;
+  for (const std::string& line : body) {
+    if (line.rfind("  ", 0) != 0) {
+      found.push_back(line);
+    }
+  }
+  return found;
+}
+
+// A diff's added and removed lines.
+std::vector<std::string> changed_lines(const std::vector<std::string>& body) {
+  std::vector<std::string> found;
+  for (const std::string& line : body) {
+    if (line.rfind("  +", 0) == 0 || line.rfind("  -", 0) == 0) {
+      found.push_back(line);
+    }
+  }
+  return found;
+}
+
+TEST(Recording, RecordsEveryBuild) {
+  fs::remove_all(kRecords);
+  fs::create_directories(kRecords / "tmp");
+  // The killed suite starts with the case whose first run ends at once and
+  // whose second waits two seconds for its pulse; killed 1.5 s after its
+  // start, it has written the first run's line and not the second's.
+  std::vector<SuiteRun> runs = {
+      {STAND_IN_SUITE,
+       kRecords / "killed",
+       {"--gtest_filter=handoff_integration.handoff_child_env_bypasses_duplicate_guard:"
+        "handoff_integration.nested_psyche_layout:handoff_integration.trampoline_*"},
+       std::chrono::milliseconds(1500)}};
+  // One run of each build in turn, so that load falls on all builds alike.
+  for (const char* k : {"1", "2", "3"}) {
+    for (const Build& build : kBuilds) {
+      runs.push_back({build.suite, kRecords / build.name / k, {}, {}});
+    }
+  }
+  const auto outcomes = record_suites(runs, kRecords / "tmp", std::chrono::milliseconds(400));
+  const auto* killed = std::get_if<suite::ToolRun>(&outcomes[0]);
+  ASSERT_TRUE(killed != nullptr && killed->timed_out) << describe(outcomes[0]);
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    const Build& build = kBuilds[(i - 1) % std::size(kBuilds)];
+    const auto* run = std::get_if<suite::ToolRun>(&outcomes[i]);
+    ASSERT_TRUE(run != nullptr && !run->timed_out && run->exit_code == build.suite_exit)
+        << build.name << ": " << describe(outcomes[i]);
+  }
+}
+
+TEST(CompareScenarios, RecordsNameNoPathOfThisMachine) {
+  const std::string tmp = (kRecords / "tmp").string();
+  const std::string tool_dir = fs::path(STAND_IN_TOOL).parent_path().string();
+  std::size_t files = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(side("stand_in").front())) {
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string content = text.str();
+    ++files;
+    EXPECT_EQ(content.find(tmp), std::string::npos) << entry.path();
+    EXPECT_EQ(content.find(tool_dir), std::string::npos) << entry.path();
+    EXPECT_NE(content.find(R"("outcome":)"), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(files, 20u);
+}
+
+TEST(CompareScenarios, AnExtraLineOnStderrIsNamedForExactlyTheRunsOfList) {
+  const suite::ToolRun r = run_compare(side("stand_in"), side("list_extra_stderr"));
+  ASSERT_EQ(r.exit_code, 1) << r.stdout_bytes << r.stderr_bytes;
+  const Report report = read_report(r.stdout_bytes);
+  EXPECT_EQ(report.cases(), split_names(LIST_EXTRA_STDERR_CASES)) << r.stdout_bytes;
+  EXPECT_EQ(report.runs(), stand_in_runs([](const auto& args) { return args[0] == "list"; }))
+      << r.stdout_bytes;
+  for (const auto& [name, runs] : report.lines) {
+    for (const auto& [run, body] : runs) {
+      EXPECT_EQ(subjects(body), std::vector<std::string>{"stderr:"}) << name << " run " << run;
+      EXPECT_EQ(changed_lines(body), std::vector<std::string>{"  +list: 0 online"})
+          << name << " run " << run;
+    }
+  }
+}
+
+TEST(CompareScenarios, AnExtraMemberInInfoJsonNamesTheFileAndTheMember) {
+  const suite::ToolRun r = run_compare(side("stand_in"), side("info_extra_member"));
+  ASSERT_EQ(r.exit_code, 1) << r.stdout_bytes << r.stderr_bytes;
+  const Report report = read_report(r.stdout_bytes);
+  EXPECT_EQ(report.cases(), split_names(INFO_EXTRA_MEMBER_CASES)) << r.stdout_bytes;
+  for (const auto& [name, runs] : report.lines) {
+    for (const auto& [run, body] : runs) {
+      EXPECT_FALSE(body.empty());
+      for (const std::string& line : body) {
+        EXPECT_TRUE(line.starts_with("+ {home}/.zib/keloery/") &&
+                    line.ends_with(R"(/info.json: json /build added: "variant")"))
+            << name << " run " << run << ": " << line;
+      }
+    }
+  }
+}
+
+TEST(CompareScenarios, AFailingCaseIsNamedWithItsOutcome) {
+  const suite::ToolRun r = run_compare(side("stand_in"), side("never_forwards"));
+  ASSERT_EQ(r.exit_code, 1) << r.stdout_bytes << r.stderr_bytes;
+  const Report report = read_report(r.stdout_bytes);
+  EXPECT_EQ(report.cases(), split_names(NEVER_FORWARDS_CASES)) << r.stdout_bytes;
+  for (const std::string& name : split_names(NEVER_FORWARDS_CASES)) {
+    const auto& body = report.lines.at(name).at(0);
+    EXPECT_NE(std::ranges::find(body, "outcome: passed -> failed"), body.end()) << r.stdout_bytes;
+  }
+}
+
+TEST(CompareScenarios, ASlowerWhoamiIsReportedForItsRunsAndNowhereElse) {
+  const suite::ToolRun r = run_compare(side("stand_in"), side("whoami_slow"));
+  ASSERT_EQ(r.exit_code, 1) << r.stdout_bytes << r.stderr_bytes;
+  const Report report = read_report(r.stdout_bytes);
+  EXPECT_EQ(report.cases(), split_names(WHOAMI_SLOW_CASES)) << r.stdout_bytes;
+  const auto whoami = [](const auto& args) {
+    return std::ranges::find(args, "whoami") != args.end();
+  };
+  EXPECT_EQ(report.runs(), stand_in_runs(whoami)) << r.stdout_bytes;
+  for (const auto& [name, runs] : report.lines) {
+    for (const auto& [run, body] : runs) {
+      ASSERT_EQ(body.size(), 1u) << r.stdout_bytes;
+      EXPECT_TRUE(body[0].starts_with("duration: median ")) << body[0];
+    }
+  }
+}
+
+TEST(CompareScenarios, ARecordOfAKilledSuiteReadsWithItsMissingRunsNamed) {
+  const fs::path killed = kRecords / "killed";
+  const suite::ToolRun r = run_compare(side("stand_in"), {killed});
+  ASSERT_EQ(r.exit_code, 1) << r.stdout_bytes << r.stderr_bytes;
+  const Report report = read_report(r.stdout_bytes);
+  EXPECT_EQ(report.cases().size(), 20u) << r.stdout_bytes;
+  const std::string stopped = "missing: new record " + killed.string() +
+                              " stopped after run 1: run 2 and the outcome missing";
+  const std::string unrecorded = "missing: not recorded in new record " + killed.string();
+  for (const auto& [name, runs] : report.lines) {
+    // Nothing but what is missing: run 1 of the stopped case compared clean.
+    ASSERT_EQ(runs.size(), 1u) << name << "\n" << r.stdout_bytes;
+    const std::string expected =
+        name == "handoff_child_env_bypasses_duplicate_guard" ? stopped : unrecorded;
+    EXPECT_EQ(runs.at(0), std::vector<std::string>{expected}) << name;
+  }
+}
+
+}  // namespace
+}  // namespace compare::scenarios

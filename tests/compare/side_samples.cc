@@ -1,0 +1,105 @@
+#include "side_samples.h"
+
+#include <algorithm>
+
+namespace compare {
+
+std::size_t CaseSamples::reached(std::size_t run) const {
+  const auto count = std::ranges::count_if(stopped, [run](const auto& source_record) {
+    return source_record.second->runs.size() >= run;
+  });
+  return complete.size() + static_cast<std::size_t>(count);
+}
+
+std::vector<Observation> CaseSamples::observations(std::size_t run) const {
+  std::vector<Observation> samples;
+  const auto take = [&](const CaseRecord& record) {
+    if (record.runs.size() >= run) {
+      samples.push_back(observe_run(record.runs[run - 1]));
+    }
+  };
+  for (const CaseRecord* record : complete) {
+    take(*record);
+  }
+  for (const auto& [source, record] : stopped) {
+    take(*record);
+  }
+  return samples;
+}
+
+std::vector<Observation> CaseSamples::outcomes() const {
+  std::vector<Observation> samples;
+  for (const CaseRecord* record : complete) {
+    samples.push_back(observe_outcome(*record->outcome));
+  }
+  return samples;
+}
+
+std::size_t CaseSamples::most_runs() const {
+  std::size_t most = 0;
+  for (const CaseRecord* record : complete) {
+    most = std::max(most, record->runs.size());
+  }
+  for (const auto& [source, record] : stopped) {
+    most = std::max(most, record->runs.size());
+  }
+  return most;
+}
+
+CaseSamples case_samples(const std::vector<RecordSet>& side, const std::string& case_name) {
+  CaseSamples samples;
+  for (const RecordSet& set : side) {
+    const auto it = set.cases.find(case_name);
+    if (it == set.cases.end()) {
+      samples.unrecorded.push_back(set.source);
+    } else if (it->second.outcome) {
+      samples.complete.push_back(&it->second);
+    } else {
+      samples.stopped.emplace_back(set.source, &it->second);
+    }
+  }
+  return samples;
+}
+
+FactState fact_state(const std::vector<Observation>& samples, const Key& key) {
+  FactState state;
+  std::size_t found = 0;
+  for (const Observation& sample : samples) {
+    const auto it = sample.facts.find(key);
+    if (it == sample.facts.end()) {
+      continue;
+    }
+    if (found++ == 0) {
+      state.value = it->second;
+    } else if (it->second != state.value) {
+      return {Presence::kVolatile, {}};
+    }
+  }
+  if (found == 0) {
+    return {Presence::kAbsent, {}};
+  }
+  if (found < samples.size()) {
+    return {Presence::kVolatile, {}};
+  }
+  state.presence = Presence::kStable;
+  return state;
+}
+
+TextState text_state(const std::vector<Observation>& samples, const Key& key) {
+  std::vector<std::vector<std::string>> texts;
+  for (const Observation& sample : samples) {
+    const auto it = sample.texts.find(key);
+    if (it != sample.texts.end()) {
+      texts.push_back(it->second);
+    }
+  }
+  if (texts.empty()) {
+    return {Presence::kAbsent, {}};
+  }
+  if (texts.size() < samples.size()) {
+    return {Presence::kVolatile, {}};
+  }
+  return {Presence::kStable, merge_samples(texts)};
+}
+
+}  // namespace compare

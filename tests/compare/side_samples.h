@@ -1,0 +1,54 @@
+// What one side holds for one case: the records that reached each run and
+// what they observed, and which records stopped short of it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "line_template.h"
+#include "observations.h"
+#include "record_set.h"
+
+namespace compare {
+
+struct CaseSamples {
+  // Records whose suite ended the case (they have its outcome).
+  std::vector<const CaseRecord*> complete;
+  // Records of a suite stopped during the case, and where they came from.
+  std::vector<std::pair<std::string, const CaseRecord*>> stopped;
+  // Sources of the records that have no file for the case at all.
+  std::vector<std::string> unrecorded;
+
+  // How many records can say whether run `run` (from 1) happened.
+  std::size_t reached(std::size_t run) const;
+  // The observations of run `run` in the records that have it.
+  std::vector<Observation> observations(std::size_t run) const;
+  // The outcome observations of the complete records.
+  std::vector<Observation> outcomes() const;
+  // The most runs any record of the side has.
+  std::size_t most_runs() const;
+};
+
+CaseSamples case_samples(const std::vector<RecordSet>& side, const std::string& case_name);
+
+// A piece as the records of one side see it: missing from all of them,
+// the same in all of them, or neither.
+enum class Presence { kAbsent, kStable, kVolatile };
+
+struct FactState {
+  Presence presence = Presence::kAbsent;
+  std::string value;  // when stable
+};
+
+FactState fact_state(const std::vector<Observation>& samples, const Key& key);
+
+struct TextState {
+  Presence presence = Presence::kAbsent;
+  LineTemplate lines;  // when stable (every record has the text)
+};
+
+TextState text_state(const std::vector<Observation>& samples, const Key& key);
+
+}  // namespace compare

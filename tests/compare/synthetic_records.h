@@ -1,0 +1,68 @@
+// Small record sets built in memory, for the tests of kelo_compare: a run
+// is described by the few fields a test changes, and written the way the
+// suite writes it (tests/handoff_integration/record/run_line.h).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "record_set.h"
+
+namespace compare::testing {
+
+struct RunSpec {
+  std::vector<std::string> args = {"list"};
+  int exit = 0;
+  std::string stdout_text;
+  std::string stderr_text = "No online listeners.\n";
+  double duration_ms = 5;
+  // Entries of {home}, in listing order: a path ending in '/' is a folder,
+  // any other a file with that content.
+  std::vector<std::pair<std::string, std::string>> home = {
+      {".zib/", ""}, {".zib/info.json", R"({"kelo_id":"a","pid":100,"state":"listener"})"}};
+};
+
+struct CaseSpec {
+  std::vector<RunSpec> runs = {RunSpec{}};
+  std::string outcome = "passed";
+  std::string message;
+  bool stopped = false;  // no outcome line: the suite was killed in the case
+};
+
+// Case name -> case.
+using RecordSpec = std::map<std::string, CaseSpec>;
+
+nlohmann::ordered_json run_line(int number, const RunSpec& run);
+
+// The text of a case's record file.
+std::string case_file_text(const CaseSpec& spec);
+
+RecordSet make_record_set(const std::string& source, const RecordSpec& spec);
+
+// `count` records named <prefix>1, <prefix>2, ..., record i built by `make(i)`.
+std::vector<RecordSet> make_side(const std::string& prefix, int count,
+                                 const std::function<RecordSpec(int)>& make);
+
+// Writes the records into `folder` as the suite would: <case>.jsonl each.
+void write_record_folder(const std::filesystem::path& folder, const RecordSpec& spec);
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds when dropped.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace compare::testing

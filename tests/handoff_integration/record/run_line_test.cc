@@ -1,0 +1,122 @@
+// One run's line: how the run's end is written, and how its streams are
+// kept when they are long.
+#include "record/run_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "record/sha256.h"
+
+namespace suite {
+namespace {
+
+PathPlaceholders home_only() {
+  PathPlaceholders p;
+  p.add("/tmp/kelo-suite-0123456789abcdef", "{home}");
+  return p;
+}
+
+ProcessRequest list_request() {
+  ProcessRequest request;
+  request.program = "/opt/kelo";
+  request.args = {"list", "--data", "/tmp/kelo-suite-0123456789abcdef/.zib"};
+  request.env_overrides = {{"HOME", "/tmp/kelo-suite-0123456789abcdef"}, {"X", "1"}};
+  return request;
+}
+
+nlohmann::ordered_json line_for(const RunOutcome& outcome) {
+  return run_record(3, list_request(), outcome, std::chrono::microseconds(12345), home_only(),
+                    nlohmann::ordered_json::array());
+}
+
+TEST(RunLineTest, WritesTheCommandWithPlaceholders) {
+  const nlohmann::ordered_json line = line_for(ToolRun{});
+  EXPECT_EQ(line["run"], 3);
+  EXPECT_EQ(line["args"], nlohmann::ordered_json({"list", "--data", "{home}/.zib"}));
+  EXPECT_EQ(line["env"], nlohmann::ordered_json({"HOME={home}", "X=1"}));
+  EXPECT_DOUBLE_EQ(line["duration_ms"].get<double>(), 12.345);
+}
+
+TEST(RunLineTest, WritesHowTheRunEnded) {
+  struct Row {
+    const char* how;
+    RunOutcome outcome;
+    nlohmann::ordered_json exit, signal, killed, start_error;
+  };
+  ToolRun exited;
+  exited.exit_code = 3;
+  ToolRun signalled;
+  signalled.exit_code = -11;
+  ToolRun limited;
+  limited.exit_code = kKilledAtTimeLimitExitCode;
+  limited.timed_out = true;
+  const Row rows[] = {
+      {"exit 3", exited, 3, nullptr, false, nullptr},
+      {"signal 11", signalled, nullptr, 11, false, nullptr},
+      {"killed at its limit", limited, nullptr, 9, true, nullptr},
+      {"did not start", StartError{"no such file: /tmp/kelo-suite-0123456789abcdef/kelo"}, nullptr,
+       nullptr, false, "no such file: {home}/kelo"},
+  };
+  for (const Row& row : rows) {
+    const nlohmann::ordered_json line = line_for(row.outcome);
+    EXPECT_EQ(line["exit"], row.exit) << row.how;
+    EXPECT_EQ(line["signal"], row.signal) << row.how;
+    EXPECT_EQ(line["killed_at_limit"], row.killed) << row.how;
+    EXPECT_EQ(line["start_error"], row.start_error) << row.how;
+    EXPECT_EQ(line.contains("stdout"), row.start_error.is_null()) << row.how;
+  }
+}
+
+TEST(RunLineTest, AShortStreamIsKeptWholeAndMeasuredAfterPlaceholders) {
+  // Two runs whose output differs only by their sandbox's path record the
+  // same stream.
+  PathPlaceholders other;
+  other.add("/tmp/kelo-suite-ffffffffffffffff", "{home}");
+  const nlohmann::ordered_json a =
+      stream_record("at /tmp/kelo-suite-0123456789abcdef\n", false, home_only());
+  const nlohmann::ordered_json b =
+      stream_record("at /tmp/kelo-suite-ffffffffffffffff\n", true, other);
+  EXPECT_EQ(a["text"], "at {home}\n");
+  EXPECT_EQ(a["length"], 10);
+  EXPECT_EQ(a["sha256"], sha256_hex("at {home}\n"));
+  EXPECT_EQ(a["sha256"], b["sha256"]);
+  EXPECT_EQ(a["capture_cut"], false);
+  EXPECT_EQ(b["capture_cut"], true);
+  EXPECT_FALSE(a.contains("head"));
+}
+
+TEST(RunLineTest, ALongStreamKeepsItsHeadAndTail) {
+  std::string bytes(kRecordedStreamLimit + 1000, 'm');
+  bytes.replace(0, 5, "HEAD\n");
+  bytes.replace(bytes.size() - 5, 5, "TAIL\n");
+  const nlohmann::ordered_json s = stream_record(bytes, false, home_only());
+  EXPECT_FALSE(s.contains("text"));
+  EXPECT_EQ(s["length"], bytes.size());
+  EXPECT_EQ(s["sha256"], sha256_hex(bytes));
+  const std::string head = s["head"];
+  const std::string tail = s["tail"];
+  EXPECT_EQ(head.size(), kRecordedStreamLimit / 2);
+  EXPECT_EQ(tail.size(), kRecordedStreamLimit / 2);
+  EXPECT_EQ(head.substr(0, 5), "HEAD\n");
+  EXPECT_EQ(tail.substr(tail.size() - 5), "TAIL\n");
+}
+
+TEST(RunLineTest, ACutNeverSplitsACharacter) {
+  // A three-byte character straddles both cut points.
+  const std::string euro = "\xE2\x82\xAC";
+  std::string bytes(kRecordedStreamLimit / 2 - 1, 'a');
+  bytes += euro;
+  bytes += std::string(1000, 'b');
+  const std::string tail_part(kRecordedStreamLimit / 2 - 2, 'c');
+  bytes += euro + tail_part;
+  const nlohmann::ordered_json s = stream_record(bytes, false, home_only());
+  const std::string head = s["head"];
+  const std::string tail = s["tail"];
+  EXPECT_EQ(head, std::string(kRecordedStreamLimit / 2 - 1, 'a'));
+  EXPECT_EQ(tail, euro + tail_part);
+  EXPECT_EQ(head.find("\xEF\xBF\xBD"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace suite
