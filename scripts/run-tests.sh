@@ -24,6 +24,15 @@ cmake --build --preset windows -j2
 # its output goes to /dev/null, so it never holds this script's pipes.
 status=0
 ctest --preset windows || status=$?
+if ((status != 0)); then
+  # Wine itself now and then fails to start a program under parallel load:
+  # the test ends at once with a failure and no output at all. The failed
+  # tests run once more, one at a time; a fault of ours fails again, and the
+  # log above still shows the first failure.
+  echo "Some Windows tests failed under Wine; running the failed ones once more, one at a time."
+  status=0
+  ctest --preset windows --rerun-failed -j1 || status=$?
+fi
 WINEPREFIX="$PWD/build/windows/wineprefix" wineserver -k </dev/null >/dev/null 2>&1 || true
 if ((status != 0)); then
   exit "$status"

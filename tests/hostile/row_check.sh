@@ -1,0 +1,160 @@
+#!/bin/bash
+# Runs the suite against one misbehaving tool (hostile_row.cc, or the script
+# tool) and checks what the suite did about it: that it ended, what it said,
+# and what it left. Exit 77 when this machine cannot show the row (no root
+# for a mount, no terminal to be had, no immutable flag).
+#   row_check.sh ROW SUITE TOOL [CANARY_SH]
+set -u
+row=$1
+suite=$2
+tool=$3
+canary_sh=${4:-}
+scratch=$(mktemp -d)
+mkdir "$scratch/tmp"
+out=$scratch/out
+cleanup() {
+  # What the suite could not remove (by design) goes here: the immutable
+  # flag first, then the files.
+  find "$scratch" -xdev -name stuck -exec "$tool" --immutable off {} \; 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "row_check $row: $*"
+  echo "--- suite output (head):"
+  head -c 6000 "$out" 2>/dev/null
+  exit 1
+}
+skip() {
+  echo "row_check $row: skipped: $*"
+  exit 77
+}
+# run_suite FILTER [COMMAND PREFIX...]: runs the cases in FILTER with this
+# row's tool behaviour; its exit status is in $rc and its output in $out. A
+# suite that does not end within two minutes fails the row.
+run_suite() {
+  local filter=$1
+  shift
+  rc=0
+  KELO_HOSTILE_ROW=$row TMPDIR=${tmp:-$scratch/tmp} KELO_SUITE_RUN_LIMIT=${limit:-20} \
+    timeout -k 5 120 "$@" "$suite" --gtest_filter="$filter" >"$out" 2>&1 </dev/null || rc=$?
+  [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] || fail "the suite did not end within 120 s"
+}
+expect_text() {
+  grep -qF -- "$1" "$out" || fail "the output does not say: $1"
+}
+expect_tmp_empty() {
+  [ -z "$(ls -A "$scratch/tmp")" ] || fail "left in the temporary folder: $(ls -A "$scratch/tmp")"
+}
+
+# A case that a tool doing nothing at all passes: whatever fails it below
+# is the misbehaviour.
+quiet_case='*.handoff_none_when_installpath_has_no_binary'
+
+case $row in
+mounts)
+  # The mount lives in a private mount namespace that ends with the suite,
+  # so nothing of it reaches the machine.
+  [ "$(id -u)" -eq 0 ] || skip "mounting needs root"
+  unshare -m --propagation private true 2>/dev/null || skip "no private mount namespace here"
+  outside=$scratch/outside
+  mkdir -p "$outside/sub"
+  echo top >"$outside/top.txt"
+  echo keep >"$outside/sub/keep.txt"
+  before=$(cd "$outside" && find . -printf '%p %s %m\n' | sort && cat top.txt sub/keep.txt)
+  export KELO_HOSTILE_OUTSIDE=$outside
+  run_suite "$quiet_case" unshare -m --propagation private
+  after=$(cd "$outside" && find . -printf '%p %s %m\n' | sort && cat top.txt sub/keep.txt)
+  [ "$before" = "$after" ] || fail "the folder mounted into the sandbox was changed"
+  [ "$rc" -eq 1 ] || fail "expected exit status 1, got $rc"
+  expect_text "/mnt: a mount point; not entered"
+  expect_text "sandbox not removed: "
+  ! grep -qF "$scratch" /proc/self/mountinfo || fail "the mount outlived the suite's namespace"
+  ;;
+deep_tree)
+  # A constant number of descriptors whatever the depth.
+  start=$(date +%s%N)
+  run_suite "$quiet_case" bash -c 'ulimit -n 64 && exec "$@"' ulimit
+  elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+  [ "$rc" -eq 0 ] || fail "expected the case to pass, exit status $rc"
+  expect_tmp_empty
+  echo "row_check deep_tree: 3000 nested folders removed under ulimit -n 64; suite took ${elapsed_ms} ms"
+  ;;
+immutable)
+  touch "$scratch/probe"
+  "$tool" --immutable on "$scratch/probe" 2>/dev/null || skip "no immutable flag on this file system"
+  "$tool" --immutable off "$scratch/probe"
+  KELO_SUITE_KEEP=1 run_suite "$quiet_case"
+  [ "$rc" -eq 1 ] || fail "expected exit status 1, got $rc"
+  expect_text "sandbox not removed: "
+  expect_text "tool runs of this case (paste a line into a POSIX shell to repeat the run):"
+  expect_text "kept (KELO_SUITE_KEEP=1): $scratch/tmp/"
+  ;;
+flood_marker)
+  # The marker comes after 100,000,000 bytes: a capture that keeps only its
+  # head would miss it.
+  run_suite '*.under_wrapper_env_without_handoff_polls_normally:*.trampoline_forwards_to_new_binary'
+  [ "$rc" -eq 1 ] || fail "expected exit status 1, got $rc"
+  expect_text "[       OK ] handoff_integration.under_wrapper_env_without_handoff_polls_normally"
+  grep -qE "capture cut: [0-9]+ of 100000014 bytes not kept" "$out" ||
+    fail "no failure message gives the true size of the cut stream"
+  ;;
+reads_tty)
+  # The suite runs on a terminal of its own; the tool must not get it.
+  script -qec true /dev/null </dev/null >/dev/null 2>&1 || skip "no pseudo-terminal here"
+  command=$(printf '%q ' "$suite" --gtest_filter='*.under_wrapper_env_without_handoff_polls_normally')
+  rc=0
+  KELO_HOSTILE_ROW=$row TMPDIR=$scratch/tmp KELO_SUITE_RUN_LIMIT=20 \
+    timeout -k 5 120 script -qefc "$command" /dev/null >"$out" 2>&1 </dev/null || rc=$?
+  [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] || fail "the suite did not end within 120 s"
+  [ "$rc" -eq 1 ] || fail "expected exit status 1, got $rc"
+  expect_text "hostile: no terminal: "
+  ! grep -qF "did not exit within" "$out" || fail "the tool was held until the run ceiling"
+  expect_tmp_empty
+  ;;
+writes_tmpdir | script_leftover)
+  # Under a canary, as CTest runs the suite: the canary must see what the
+  # tool left outside its sandbox.
+  canary=$scratch/canary
+  export KELO_CANARY_BINARIES=$tool
+  bash "$canary_sh" setup "$canary" >/dev/null || fail "cannot plant the canary"
+  tmp=$canary/tmp HOME=$canary/home run_suite "$quiet_case"
+  check_rc=0
+  check=$(bash "$canary_sh" check "$canary" 2>&1) || check_rc=$?
+  if [ "$row" = writes_tmpdir ]; then
+    [ "$check_rc" -ne 0 ] || fail "the canary passed with a stray file in its temporary folder"
+    [[ $check == *"kelo-hostile-stray-"* ]] || fail "the canary did not name the stray file: $check"
+  else
+    # The suite ends what the script left; the canary then sees nothing.
+    expect_text "still running at the end of the case, killed: pid "
+    [ "$check_rc" -eq 0 ] || fail "the canary failed after the suite ended the leftover: $check"
+    # A leftover of the script run outside the suite, with a sandbox home:
+    # the canary must find it by its environment, though its program is
+    # the interpreter.
+    mkdir -p "$canary/tmp/kelo-suite-x/home"
+    HOME=$canary/tmp/kelo-suite-x/home "$tool" list >/dev/null 2>&1
+    rm -rf "$canary/tmp/kelo-suite-x"  # only the process is left to see
+    check=$(bash "$canary_sh" check "$canary" 2>&1) && fail "the canary missed the script's leftover"
+    for environ in $(grep -lsaz -- "^HOME=$canary/tmp/kelo-suite-x/home" /proc/[0-9]*/environ); do
+      pid=${environ#/proc/}
+      kill -KILL "${pid%/environ}" 2>/dev/null
+    done
+    [[ $check == *"still running with a sandbox home: sleep 300"* ]] ||
+      fail "the canary did not name the leftover: $check"
+  fi
+  ;;
+wipes_inbox)
+  run_suite '*.handoff_child_does_not_wipe_inbox'
+  [ "$rc" -eq 1 ] || fail "expected exit status 1, got $rc"
+  expect_text "must survive handoff child spawn"
+  # The case's own message names no stream; the record of its runs shows
+  # what the tool printed.
+  expect_text "| hostile: wiped "
+  expect_tmp_empty
+  ;;
+*)
+  fail "no such row"
+  ;;
+esac
+echo "row_check $row: as expected"
