@@ -368,6 +368,75 @@ TEST(DriverTest, StartErrorsDescribeTheCause) {
   }
 }
 
+// Text a run cannot carry unchanged is refused before anything starts, and
+// the refusal names what holds it: a NUL would silently cut the argument or
+// value (and on Windows the rest of the command line), and on Windows bytes
+// that are not UTF-8 would arrive as U+FFFD.
+TEST(DriverTest, TextARunCannotCarryUnchangedIsAStartError) {
+  using namespace std::string_literals;
+  static const struct {
+    const char* name;
+    std::string arg;
+    std::string env_value;
+    const char* expected;
+  } kRows[] = {
+      {"NUL in an argument", "a\0b"s, "1",
+       "argument 2 holds a NUL byte at offset 1; nothing after it could reach the program"},
+      {"NUL in an environment value", "x",
+       "1\0"
+       "2"s,
+       "environment variable KELO_X holds a NUL byte at offset 1; nothing after it could reach "
+       "the program"},
+#ifdef _WIN32
+      {"argument not UTF-8", "caf\xE9", "1",
+       "argument 2 is not valid UTF-8; it would reach the program changed"},
+      {"a lone surrogate's bytes in a value", "x", "\xED\xA0\x80",
+       "environment variable KELO_X is not valid UTF-8; it would reach the program changed"},
+#endif
+  };
+  for (const auto& row : kRows) {
+    const RunOutcome outcome =
+        probe_command({"arg", row.arg}).env("KELO_X", row.env_value).output();
+    ASSERT_TRUE(std::holds_alternative<StartError>(outcome)) << row.name;
+    EXPECT_EQ(std::get<StartError>(outcome).description,
+              "cannot start " + path_text(kProbe) + ": " + row.expected)
+        << row.name;
+  }
+}
+
+#ifdef _WIN32
+// Windows starts no program from a path of MAX_PATH characters or more, long
+// paths enabled or not: the start error says so, so a case whose sandbox
+// lies that deep is not left to guess.
+TEST(DriverTest, AProgramPathTooLongForWindowsIsNamedAsSuch) {
+  const TempDir dir = TempDir::create();
+  std::filesystem::path deep = dir.path();
+  while (deep.native().size() < 260) deep /= std::wstring(60, L'd');
+  std::error_code error;
+  std::filesystem::create_directories(deep, error);
+  ASSERT_FALSE(error) << error.message();
+  const std::filesystem::path program = deep / "driver_probe.exe";
+  copy_program_file(kProbe, program, error);
+  ASSERT_FALSE(error) << error.message();
+  const RunOutcome outcome = ToolCommand(program).arg("x").output();
+  ASSERT_TRUE(std::holds_alternative<StartError>(outcome));
+  const std::string& description = std::get<StartError>(outcome).description;
+  EXPECT_TRUE(description.starts_with("cannot start " + path_text(program) + ": ")) << description;
+  EXPECT_TRUE(description.ends_with(" (the path has " + std::to_string(program.native().size()) +
+                                    " characters; Windows starts no program from a path of 260 "
+                                    "or more)"))
+      << description;
+}
+#endif
+
+#ifndef _WIN32
+// POSIX programs take bytes: text that is not UTF-8 is no reason to refuse.
+TEST(DriverTest, BytesThatAreNotUtf8ReachAPosixProgramAsGiven) {
+  const ToolRun run = run_probe({"arg", "caf\xE9 \xFF"});
+  EXPECT_EQ(run.stdout_bytes, "arg:caf\xE9 \xFF\n");
+}
+#endif
+
 #ifdef _WIN32
 // The child is started with an explicit list of the handles it inherits, so
 // a handle the test process (or another run, mid-start) has left

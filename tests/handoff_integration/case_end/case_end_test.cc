@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <fstream>
 #include <string>
 #include <variant>
 
@@ -12,6 +13,7 @@
 #include "case_end/case_record.h"
 #include "case_end/temp_dir.h"
 #include "driver.h"
+#include "failure.h"
 #include "kelo_bin.h"
 #include "text.h"
 
@@ -127,6 +129,21 @@ TEST(CaseEndTest, SandboxesGoAtTheEndOfTheCaseAndAFailedRemovalIsReported) {
   // like any failing case.
   EXPECT_TRUE(contains(ending.notes, "# run 1: exit 0 after ")) << ending.notes;
   EXPECT_TRUE(contains(ending.notes, "    stderr, 5 bytes:\n")) << ending.notes;
+}
+
+// A temporary folder no sandbox can be made in fails the case at once,
+// naming the folder and the reason.
+TEST(CaseEndTest, ATemporaryFolderWithNoRoomForASandboxIsNamed) {
+  const TempDir dir = TempDir::create();
+  const std::filesystem::path file = dir.path() / "not-a-folder";
+  { std::ofstream(file) << "x"; }
+  try {
+    (void)TempDir::create_in(file);
+    ADD_FAILURE() << "a sandbox was made inside a file";
+  } catch (const CaseFailure& failure) {
+    EXPECT_EQ(std::string(failure.what()),
+              "cannot create a sandbox in " + path_text(file) + ": Not a directory");
+  }
 }
 
 }  // namespace

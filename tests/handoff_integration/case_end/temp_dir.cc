@@ -34,11 +34,17 @@ std::string random_suffix() {
 }  // namespace
 
 TempDir TempDir::create() {
-  namespace fs = std::filesystem;
   std::error_code error;
-  fs::path base = fs::temp_directory_path(error);
-  if (!error) base = fs::absolute(base, error);
-  if (error) fail_step(kStepFailed, describe_error(error, base));
+  std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (!error) base = std::filesystem::absolute(base, error);
+  if (error) fail_step("cannot find the temporary folder", error.message());
+  return create_in(base);
+}
+
+TempDir TempDir::create_in(const std::filesystem::path& base) {
+  namespace fs = std::filesystem;
+  const std::string cannot = "cannot create a sandbox in " + path_text(base);
+  std::error_code error;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     fs::path candidate = base / (std::string(kTempDirPrefix) + random_suffix());
     if (fs::create_directory(candidate, error)) {
@@ -46,14 +52,12 @@ TempDir TempDir::create() {
       tell_supervisor(Report::kSandbox, path_text(dir.path()));
       note_sandbox_folder(dir.path());  // KELO_SUITE_RECORD only (record/)
       fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::replace, error);
-      if (error) fail_step(kStepFailed, describe_error(error, dir.path()));
+      if (error) fail_step(cannot, describe_error(error, dir.path()));
       return dir;
     }
-    if (error && error != std::errc::file_exists) {
-      fail_step(kStepFailed, describe_error(error, candidate));
-    }
+    if (error && error != std::errc::file_exists) fail_step(cannot, error.message());
   }
-  fail_step(kStepFailed, "no unused temporary directory name in " + path_text(base));
+  fail_step(cannot, "no unused name after " + std::to_string(kNameAttempts) + " attempts");
 }
 
 TempDir::TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {})) {}

@@ -17,9 +17,12 @@ inline constexpr std::string_view kTempDirPrefix = "kelo-suite-";
 // at once, ignoring errors.
 class TempDir {
  public:
-  // Fails the case (CaseFailure with the generic step-failure text) when no
-  // directory can be created.
+  // A new directory in the system's temporary folder. Fails the case
+  // (CaseFailure) when none can be created.
   static TempDir create();
+  // The same in `base`. A failure says "cannot create a sandbox in <base>:
+  // <reason>", so a temporary folder no sandbox fits in is named at once.
+  static TempDir create_in(const std::filesystem::path& base);
 
   TempDir(TempDir&& other) noexcept;
   TempDir& operator=(TempDir&& other) noexcept;

@@ -27,4 +27,11 @@ std::vector<std::string> merge_environment(
     std::vector<std::string> inherited,
     const std::vector<std::pair<std::string, std::string>>& overrides, EnvNameMatch match);
 
+// Empty, or why a run cannot carry its arguments and environment values
+// unchanged: a NUL ends a C string and a Windows command line alike, so all
+// after it would be dropped without a word. Names the argument (counted from
+// 1, after the program) or the variable, and where the NUL sits.
+std::string nul_in_run_text(const std::vector<std::string>& args,
+                            const std::vector<std::pair<std::string, std::string>>& overrides);
+
 }  // namespace suite

@@ -20,6 +20,7 @@
 #include <utility>
 #include <variant>
 
+#include "process/environment.h"
 #include "process/spawn.h"
 #include "process/stream_capture.h"
 #include "process/subprocess.h"
@@ -184,6 +185,10 @@ std::optional<int> drain_and_wait(pid_t pid, std::array<Capture, 2>& captures,
 }  // namespace
 
 RunOutcome run_process(const ProcessRequest& request) {
+  if (std::string unpassable = nul_in_run_text(request.args, request.env_overrides);
+      !unpassable.empty()) {
+    return StartError{"cannot start " + request.program.string() + ": " + unpassable};
+  }
   std::array<Pipe, 3> pipes;  // stdin, stdout, stderr
   for (Pipe& p : pipes) {
     if (const int error = make_pipe(p); error != 0) {

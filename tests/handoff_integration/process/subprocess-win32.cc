@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "process/environment.h"
@@ -89,6 +90,25 @@ std::wstring environment_block(const ProcessRequest& request) {
   return block;
 }
 
+// Empty, or why the run's text cannot reach a Windows program unchanged: it
+// takes its command line and environment as UTF-16, and text that is not
+// UTF-8 would arrive with U+FFFD in place of what could not be read.
+std::string unpassable_text(const ProcessRequest& request) {
+  if (std::string nul = nul_in_run_text(request.args, request.env_overrides); !nul.empty()) {
+    return nul;
+  }
+  constexpr std::string_view kWhy = " is not valid UTF-8; it would reach the program changed";
+  for (std::size_t i = 0; i < request.args.size(); ++i) {
+    if (!to_wide_exact(request.args[i]))
+      return "argument " + std::to_string(i + 1) + std::string(kWhy);
+  }
+  for (const auto& [name, value] : request.env_overrides) {
+    if (!to_wide_exact(name)) return "the name of an environment variable" + std::string(kWhy);
+    if (!to_wide_exact(value)) return "environment variable " + name + std::string(kWhy);
+  }
+  return {};
+}
+
 struct Reader {
   explicit Reader(std::size_t cap) : bytes(cap) {}
 
@@ -137,6 +157,9 @@ struct AttributeList {
 }  // namespace
 
 RunOutcome run_process(const ProcessRequest& request) {
+  if (std::string unpassable = unpassable_text(request); !unpassable.empty()) {
+    return StartError{"cannot start " + to_utf8(request.program.native()) + ": " + unpassable};
+  }
   // Pipes start out non-inheritable; only the child's three ends are made
   // inheritable, and CreateProcessW is told to pass exactly those.
   std::array<UniqueHandle, 3> parent_ends;  // stdin write, stdout read, stderr read
@@ -195,8 +218,16 @@ RunOutcome run_process(const ProcessRequest& request) {
                         CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
                             EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW,
                         environment.data(), nullptr, &startup.StartupInfo, &info)) {
-    return StartError{"cannot start " + to_utf8(program) + ": " +
-                      windows_error_text(::GetLastError())};
+    std::string description =
+        "cannot start " + to_utf8(program) + ": " + windows_error_text(::GetLastError());
+    if (program.size() >= MAX_PATH) {
+      // Long-path support reaches files and folders, not the program a
+      // process is started from.
+      description += " (the path has " + std::to_string(program.size()) +
+                     " characters; Windows starts no program from a path of " +
+                     std::to_string(MAX_PATH) + " or more)";
+    }
+    return StartError{description};
   }
   UniqueHandle process(info.hProcess);
   UniqueHandle thread(info.hThread);

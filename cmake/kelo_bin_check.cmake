@@ -1,0 +1,39 @@
+# kelo_bin_problem(<path> <windows_tool> <out_var>): sets <out_var> to
+# empty when <path> can be used as KELO_BIN, else to what is wrong with it
+# and what to do. <windows_tool> is true when the suite is built for Windows,
+# also on another build host: the path is then the one the suite will run,
+# so a Windows absolute path (C:\…, \\server\share\…) is accepted as well as
+# the build host's own.
+function(kelo_bin_problem path windows_tool out_var)
+  string(REPLACE "\\" "/" _slashed "${path}")
+  set(_absolute FALSE)
+  if(IS_ABSOLUTE "${path}")
+    set(_absolute TRUE)
+  elseif(windows_tool AND _slashed MATCHES "^([A-Za-z]:/|//[^/]+/[^/]+/)")
+    set(_absolute TRUE)
+  endif()
+  if(NOT _absolute)
+    set(${out_var} "KELO_BIN must be an absolute path, got '${path}'" PARENT_SCOPE)
+    return()
+  endif()
+  # The tool forwards to the copy named kelo (kelo.exe) in the install folder
+  # that the cases lay out, so the cases copy it under its own name: a tool
+  # built as kelo-dev would look for a kelo that is not there, and three
+  # cases would fail for no fault of the tool.
+  if(windows_tool)
+    set(_tool_name kelo.exe)
+  else()
+    set(_tool_name kelo)
+  endif()
+  string(REGEX REPLACE "^.*/" "" _given_name "${_slashed}")
+  if(NOT _given_name STREQUAL _tool_name)
+    set(${out_var}
+      "KELO_BIN must name a file called ${_tool_name}, got '${_given_name}' (${path}). "
+      "The tool forwards to ${_tool_name} in its install folder, and the suite copies the "
+      "tool there under the name it has. Copy or link your build under that name, e.g. "
+      "ln -s '${path}' /some/folder/${_tool_name}, and point KELO_BIN at the link."
+      PARENT_SCOPE)
+    return()
+  endif()
+  set(${out_var} "" PARENT_SCOPE)
+endfunction()
