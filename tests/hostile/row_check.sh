@@ -4,6 +4,8 @@
 # and what it left. Exit 77 when this machine cannot show the row (no root
 # for a mount, no terminal to be had, no immutable flag).
 #   row_check.sh ROW SUITE TOOL [CANARY_SH]
+# The row verdict_scratch also takes ROW_VERDICT (suite_verdict) and
+# ROW_CHECKS (the checks it reads) from the environment.
 set -u
 row=$1
 suite=$2
@@ -143,6 +145,20 @@ writes_tmpdir | script_leftover)
     [[ $check == *"still running with a sandbox home: sleep 300"* ]] ||
       fail "the canary did not name the leftover: $check"
   fi
+  ;;
+verdict_scratch)
+  # The verdict runner's own scratch folder holds what the suite could not
+  # remove; it must say so rather than leave it without a word.
+  touch "$scratch/probe"
+  "$tool" --immutable on "$scratch/probe" 2>/dev/null || skip "no immutable flag on this file system"
+  "$tool" --immutable off "$scratch/probe"
+  rc=0
+  KELO_HOSTILE_ROW=immutable TMPDIR=$scratch/tmp timeout -k 5 120 "$ROW_VERDICT" run \
+    --suite "$suite" --label scratch_check --checks "$ROW_CHECKS" --expect-fail "" \
+    --case-limit 45 --bound 60 --jobs 2 >"$out" 2>&1 </dev/null || rc=$?
+  [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] || fail "the verdict runner did not end within 120 s"
+  grep -qE "^suite_verdict: scratch folder not removed: .*/stuck: Operation not permitted" "$out" ||
+    fail "the verdict runner did not say what it left"
   ;;
 wipes_inbox)
   run_suite '*.handoff_child_does_not_wipe_inbox'
