@@ -397,7 +397,10 @@ TEST(DriverTest, TextARunCannotCarryUnchangedIsAStartError) {
   for (const auto& row : kRows) {
     const RunOutcome outcome =
         probe_command({"arg", row.arg}).env("KELO_X", row.env_value).output();
-    ASSERT_TRUE(std::holds_alternative<StartError>(outcome)) << row.name;
+    if (!std::holds_alternative<StartError>(outcome)) {
+      ADD_FAILURE() << row.name << ": the run started";
+      continue;
+    }
     EXPECT_EQ(std::get<StartError>(outcome).description,
               "cannot start " + path_text(kProbe) + ": " + row.expected)
         << row.name;
