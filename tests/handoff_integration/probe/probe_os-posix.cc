@@ -74,6 +74,11 @@ std::int64_t leave_orphan(const std::string&, const char*, long ms, void (*work)
 
 bool report_started(const std::string&) { return false; }
 
+bool hold_open(const std::string& file, bool) {
+  // Never closed: the process's end lets go of it.
+  return ::open(file.c_str(), O_RDONLY | O_CLOEXEC) >= 0;
+}
+
 std::optional<std::int64_t> leave_daemon(long ms) {
   int report[2];
   if (::pipe(report) != 0) std::_Exit(93);

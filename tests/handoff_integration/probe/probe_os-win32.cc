@@ -119,6 +119,14 @@ std::vector<std::uint64_t> extra_pipe_handles() {
   return pipes;
 }
 
+bool hold_open(const std::string& file, bool share_delete) {
+  const DWORD share =
+      FILE_SHARE_READ | FILE_SHARE_WRITE | (share_delete ? FILE_SHARE_DELETE : DWORD{0});
+  // Never closed: the process's end lets go of it.
+  return ::CreateFileW(to_wide(file).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr) != INVALID_HANDLE_VALUE;
+}
+
 std::optional<std::int64_t> leave_daemon(long) { return std::nullopt; }
 
 std::optional<std::string> signal_state() { return std::nullopt; }

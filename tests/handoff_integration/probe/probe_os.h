@@ -41,6 +41,13 @@ std::int64_t leave_orphan(const std::string& self, const char* command, long ms,
 // a bad handle).
 bool report_started(const std::string& handle);
 
+// Opens `file` for reading and keeps it open until the process ends, as a
+// search indexer or virus scanner does for a moment: on Windows sharing
+// reading and writing, and deletion too when `share_delete` is set. POSIX has
+// no sharing modes; the file is only kept open. False when it cannot be
+// opened.
+bool hold_open(const std::string& file, bool share_delete);
+
 // POSIX: leaves a process in a new session (setsid and a double fork,
 // standard streams on /dev/null) that sleeps `ms`, and returns its pid once
 // it has detached. Windows: nullopt; the tests that need it are POSIX only.
