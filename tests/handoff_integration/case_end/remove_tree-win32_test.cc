@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -108,12 +109,20 @@ bool posix_deletion_available(const fs::path& base) {
                                       &posix, sizeof posix);
 }
 
+std::string system_message(DWORD error) {
+  return std::error_code(static_cast<int>(error), std::system_category()).message();
+}
+
 const struct {
   const char* command;
   const char* name;
+  // What removal says about the file when it is never let go: deleted the
+  // old way its name stays; held without delete sharing it cannot be opened
+  // for deletion at all.
+  std::string held_message;
 } kHolders[] = {
-    {"hold", "shares deletion, as indexers do"},
-    {"lock", "does not share deletion"},
+    {"hold", "shares deletion, as indexers do", "deleted, but still open in another program"},
+    {"lock", "does not share deletion", system_message(ERROR_SHARING_VIOLATION)},
 };
 
 TEST(RemoveTreeHeldTest, WaitsForAFileHeldForTwoSeconds) {
@@ -146,8 +155,7 @@ TEST(RemoveTreeHeldTest, NamesTheFileAHolderNeverLetsGo) {
       // With POSIX semantics the held file loses its name at once.
       EXPECT_EQ(error, "");
     } else {
-      EXPECT_TRUE(error.starts_with(path_text(held) + ": ")) << error;
-      EXPECT_TRUE(error.ends_with(" (waited 5 s for it)")) << error;
+      EXPECT_EQ(error, path_text(held) + ": " + holder_kind.held_message + " (waited 5 s for it)");
       EXPECT_GE(waited, milliseconds(4500));
       EXPECT_LT(waited, milliseconds(8000));
       // What is not held is gone.
@@ -198,8 +206,7 @@ TEST(RemoveTreeHeldTest, RemovesAJunctionWithoutEnteringIt) {
   const fs::path tree = make_sandbox(base.path());
   if (const DWORD error = make_junction(tree / "to-outside", outside); error != 0) {
     GTEST_SKIP() << "this system cannot make a junction (FSCTL_SET_REPARSE_POINT: "
-                 << std::error_code(static_cast<int>(error), std::system_category()).message()
-                 << ")";
+                 << system_message(error) << ")";
   }
   ASSERT_TRUE(fs::exists(tree / "to-outside" / "sub" / "keep.txt")) << "the junction leads nowhere";
   EXPECT_EQ(remove_tree(tree), "");
