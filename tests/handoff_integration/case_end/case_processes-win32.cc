@@ -2,7 +2,10 @@
 // it runs a single instruction (the process layer's enclosing job), and
 // whatever it starts is in that job too, however it detaches. At the end of
 // the case the job's processes that still run are named and the job is
-// terminated.
+// terminated. Only the suite holds the job's handle, and the job ends its
+// processes when that handle goes: a suite that is killed mid-case (by a
+// tool that ends the process running it, or from outside) takes the case's
+// processes with it instead of leaving them running.
 #include <optional>
 
 #include "case_end/case_processes.h"
@@ -29,6 +32,8 @@ void begin_case_processes() {
     // Runs still get a job each; only what outlives its run is out of reach.
     return;
   }
+  // Should the system refuse, the job still ends them at the case's end.
+  g_case_job->end_with_last_handle();
   set_enclosing_job(&*g_case_job);
 }
 

@@ -9,7 +9,18 @@
 // symbolic link. So a directory that carries a reparse point of any kind is
 // deleted as itself, like a link, and never listed or emptied: the files
 // behind it, maybe a folder outside the sandbox, stay as they are.
-
+//
+// Other programs open files they have no business with: search indexers and
+// virus scanners look at every new file for a moment. A file deleted the old
+// way keeps its name until the last handle to it is closed, so its folder
+// cannot go meanwhile; with POSIX semantics (Windows 10 1709 and later) the
+// name goes at once, and the old way is taken only where the system refuses
+// them. A file held without delete sharing cannot be deleted at all until it
+// is let go. Either way the tree is gone over again after a short pause,
+// longer each time, for a few seconds in all, before the removal reports the
+// file that is still held.
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -25,28 +36,101 @@
 namespace suite {
 namespace {
 
+using std::chrono::milliseconds;
+
 // Room for one batch of directory entries.
 constexpr DWORD kListBytes = 64 * 1024;
 
+// How long removal waits in all for other programs to let go of files in
+// the tree, and its pauses between attempts: short at first, since most
+// holders let go within milliseconds, then longer.
+constexpr milliseconds kHeldWait{5000};
+constexpr milliseconds kFirstPause{10};
+constexpr milliseconds kLongestPause{500};
+
+// FileDispositionInfoEx, which the headers declare only for newer targets
+// than ours; the value is fixed by the system's ABI.
+constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD kDispositionDelete = 0x1;          // FILE_DISPOSITION_FLAG_DELETE
+constexpr DWORD kDispositionPosixSemantics = 0x2;  // FILE_DISPOSITION_FLAG_POSIX_SEMANTICS
+
 bool is_gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
+// How a system without POSIX deletion (older Windows, Wine, some file
+// systems) refuses the request.
+bool is_unsupported(DWORD error) {
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_FUNCTION ||
+         error == ERROR_NOT_SUPPORTED;
+}
+
+// Marks the entry behind `handle` for deletion: with POSIX semantics where
+// the system has them, else the old way. The system's error code, or 0.
+DWORD delete_through(HANDLE handle) {
+  struct {
+    DWORD Flags;
+  } posix{kDispositionDelete | kDispositionPosixSemantics};
+  if (::SetFileInformationByHandle(handle, kFileDispositionInfoEx, &posix, sizeof posix)) return 0;
+  if (const DWORD error = ::GetLastError(); !is_unsupported(error)) return error;
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  if (::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) {
+    return 0;
+  }
+  return ::GetLastError();
+}
+
+// The names in the directory behind `handle`, "." and ".." left out; the
+// system's error code, or 0, in `error`. Listed through the handle itself: a
+// second open by path (as FindFirstFile makes) would have to share the
+// DELETE access this handle holds, and is refused where it does not.
+std::vector<std::wstring> list_names(HANDLE handle, DWORD& error) {
+  std::vector<std::wstring> names;
+  auto buffer = std::make_unique<LONGLONG[]>(kListBytes / sizeof(LONGLONG));
+  FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+  while (::GetFileInformationByHandleEx(handle, kind, buffer.get(), kListBytes)) {
+    kind = FileIdBothDirectoryInfo;
+    auto* bytes = reinterpret_cast<unsigned char*>(buffer.get());
+    for (;;) {
+      const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes);
+      const std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") names.push_back(name);
+      if (info->NextEntryOffset == 0) break;
+      bytes += info->NextEntryOffset;
+    }
+  }
+  error = ::GetLastError();
+  if (error == ERROR_NO_MORE_FILES) error = 0;
+  return names;
+}
+
+// One pass over the tree.
 class Remover {
  public:
   std::string first_error;
+  // Something in the tree is held by another program, which may let go:
+  // another pass after a pause may get further.
+  bool held = false;
 
-  void remove_entry(const std::filesystem::path& path) {
+  // Removes `path` with everything below it. True when the entry is gone or
+  // marked for deletion (which, the old way, takes effect once every other
+  // program has closed it).
+  bool remove_entry(const std::filesystem::path& path) {
     UniqueHandle handle(::CreateFileW(
         path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | FILE_LIST_DIRECTORY,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.valid()) {
-      if (const DWORD error = ::GetLastError(); !is_gone(error)) note(path, error);
-      return;
+      const DWORD error = ::GetLastError();
+      if (is_gone(error)) return true;
+      // Open in another program that does not share deletion.
+      if (error == ERROR_SHARING_VIOLATION) held = true;
+      note(path, error);
+      return false;
     }
     FILE_BASIC_INFO basic{};
     if (!::GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic)) {
       note(path, ::GetLastError());
-      return;
+      return false;
     }
     // A read-only entry cannot be deleted; the attribute is the entry's own,
     // also for a link, since the handle is the link's.
@@ -61,56 +145,81 @@ class Remover {
     // Any reparse point, whatever its tag, is deleted as itself: see the top.
     const bool is_link = (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     const bool is_dir = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (is_dir && !is_link) empty_directory(handle.get(), path);
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    if (!::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition,
-                                      sizeof disposition)) {
-      note(path, ::GetLastError());
+    std::vector<std::wstring> deleted;
+    if (is_dir && !is_link) deleted = empty_directory(handle.get(), path);
+    const DWORD error = delete_through(handle.get());
+    if (error == ERROR_DIR_NOT_EMPTY) {
+      held = true;
+      note_held_entry(handle.get(), path, deleted);
+      return false;
     }
+    if (error != 0) {
+      note(path, error);
+      return false;
+    }
+    return true;
   }
 
  private:
   void note(const std::filesystem::path& path, DWORD error) {
+    note(path, std::error_code(static_cast<int>(error), std::system_category()).message());
+  }
+  void note(const std::filesystem::path& path, const std::string& what) {
     if (!first_error.empty()) return;
-    first_error = shown_path(path_text(path)) + ": " +
-                  std::error_code(static_cast<int>(error), std::system_category()).message();
+    first_error = shown_path(path_text(path)) + ": " + what;
   }
 
-  // Lists the directory through its own handle: a second open by path (as
-  // FindFirstFile makes) would have to share the DELETE access this handle
-  // holds, and is refused where it does not.
-  void empty_directory(HANDLE handle, const std::filesystem::path& dir) {
-    std::vector<std::wstring> names;
-    auto buffer = std::make_unique<LONGLONG[]>(kListBytes / sizeof(LONGLONG));
-    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
-    while (::GetFileInformationByHandleEx(handle, kind, buffer.get(), kListBytes)) {
-      kind = FileIdBothDirectoryInfo;
-      auto* bytes = reinterpret_cast<unsigned char*>(buffer.get());
-      for (;;) {
-        const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes);
-        const std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-        if (name != L"." && name != L"..") names.push_back(name);
-        if (info->NextEntryOffset == 0) break;
-        bytes += info->NextEntryOffset;
+  // Removes every entry of the directory; the names of those it marked for
+  // deletion.
+  std::vector<std::wstring> empty_directory(HANDLE handle, const std::filesystem::path& dir) {
+    DWORD error = 0;
+    std::vector<std::wstring> names = list_names(handle, error);
+    if (error != 0) note(dir, error);
+    // Names first, removal after: the listing is not changed while it is read.
+    std::vector<std::wstring> deleted;
+    for (std::wstring& name : names) {
+      if (remove_entry(dir / name)) deleted.push_back(std::move(name));
+    }
+    return deleted;
+  }
+
+  // The directory `dir` is not empty although its entries were removed.
+  // What is still listed among the entries marked for deletion is open in
+  // another program, which keeps its name alive: that entry is named, not
+  // its folder.
+  void note_held_entry(HANDLE handle, const std::filesystem::path& dir,
+                       const std::vector<std::wstring>& deleted) {
+    DWORD error = 0;
+    for (const std::wstring& name : list_names(handle, error)) {
+      if (std::find(deleted.begin(), deleted.end(), name) != deleted.end()) {
+        note(dir / name, "deleted, but still open in another program");
+        return;
       }
     }
-    if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES) note(dir, error);
-    // Names first, removal after: the listing is not changed while it is read.
-    for (const std::wstring& name : names) remove_entry(dir / name);
+    note(dir, ERROR_DIR_NOT_EMPTY);
   }
 };
 
 }  // namespace
 
 std::string remove_tree(const std::filesystem::path& root) {
-  Remover remover;
-  remover.remove_entry(root);
-  if (remover.first_error.empty() &&
-      ::GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    remover.first_error = shown_path(path_text(root)) + ": still there after removal";
+  const auto deadline = std::chrono::steady_clock::now() + kHeldWait;
+  for (milliseconds pause = kFirstPause;; pause = std::min(pause * 2, kLongestPause)) {
+    Remover pass;
+    pass.remove_entry(root);
+    if (pass.first_error.empty() && ::GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      pass.first_error = shown_path(path_text(root)) + ": still there after removal";
+    }
+    const auto left =
+        std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!pass.held || left.count() <= 0) {
+      if (pass.held) {
+        pass.first_error += " (waited " + std::to_string(kHeldWait.count() / 1000) + " s for it)";
+      }
+      return pass.first_error;
+    }
+    ::Sleep(static_cast<DWORD>(std::min(pause, left).count()));
   }
-  return remover.first_error;
 }
 
 }  // namespace suite

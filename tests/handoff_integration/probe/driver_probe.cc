@@ -16,6 +16,12 @@
 //   daemon MS         leave a process in a new session (setsid and a double
 //                     fork, standard streams on /dev/null) that sleeps MS;
 //                     print "daemon-pid:<pid>\n" once it has detached (POSIX)
+//   hold FILE         open FILE and keep it open until the probe ends, sharing
+//                     reading, writing and deletion (as a search indexer or
+//                     virus scanner does); "hold FILE sleep MS" holds it MS
+//   lock FILE         the same without sharing deletion (Windows; on POSIX
+//                     the same as hold)
+//   touch FILE        create FILE empty, so a test sees how far the probe got
 //   arg TEXT          print "arg:TEXT\n" (the argument as it arrived, UTF-8)
 //   env NAME          print every environment entry named NAME, one a line,
 //                     or "NAME unset\n"
@@ -197,6 +203,17 @@ int main(int argc, char** argv) {
           return 99;
         }
         probe_os::write_all(kStdout, "daemon-pid:" + std::to_string(*pid) + "\n");
+      } else if (command == "hold" || command == "lock") {
+        if (!probe_os::hold_open(value, command == "hold")) {
+          std::fprintf(stderr, "driver_probe: cannot open %s\n", value.c_str());
+          return 98;
+        }
+      } else if (command == "touch") {
+        const std::filesystem::path file(std::u8string(value.begin(), value.end()));
+        if (!std::ofstream(file, std::ios::binary)) {
+          std::fprintf(stderr, "driver_probe: cannot create %s\n", value.c_str());
+          return 98;
+        }
       } else if (command == "arg") {
         probe_os::write_all(kStdout, "arg:" + value + "\n");
       } else if (command == "env") {

@@ -62,10 +62,12 @@ std::vector<std::string> environment_entries(std::string_view name) {
   return entries;
 }
 
-std::int64_t leave_orphan(const std::string&, const char*, long ms, void (*work)(long)) {
+std::int64_t leave_orphan(const std::string&, const char*, long ms, void (*work)(long ms),
+                          bool detached) {
   const pid_t pid = ::fork();
   if (pid < 0) std::_Exit(91);
   if (pid == 0) {
+    if (detached) ::setsid();
     work(ms);
     std::_Exit(0);
   }
@@ -73,6 +75,11 @@ std::int64_t leave_orphan(const std::string&, const char*, long ms, void (*work)
 }
 
 bool report_started(const std::string&) { return false; }
+
+bool hold_open(const std::string& file, bool) {
+  // Never closed: the process's end lets go of it.
+  return ::open(file.c_str(), O_RDONLY | O_CLOEXEC) >= 0;
+}
 
 std::optional<std::int64_t> leave_daemon(long ms) {
   int report[2];
@@ -148,5 +155,7 @@ bool process_running(std::int64_t pid) {
 }
 
 void kill_process(std::int64_t pid) { ::kill(static_cast<pid_t>(pid), SIGKILL); }
+
+std::int64_t parent_pid() { return ::getppid(); }
 
 }  // namespace probe_os

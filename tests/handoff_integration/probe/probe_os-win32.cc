@@ -2,8 +2,9 @@
 // "sleep MS" or "flood MS") on the same, inherited standard handles, so it
 // holds the run's pipes the way a forked child does on POSIX.
 #include "process/windows_api.h"
-// after windows.h, which it needs
+// after windows.h, which they need
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "probe/probe_os.h"
+#include "process/subprocess.h"
 #include "process/wide_text.h"
 
 namespace probe_os {
@@ -71,7 +73,8 @@ std::vector<std::string> environment_entries(std::string_view name) {
   return entries;
 }
 
-std::int64_t leave_orphan(const std::string& self, const char* command, long ms, void (*)(long)) {
+std::int64_t leave_orphan(const std::string& self, const char* command, long ms, void (*)(long),
+                          bool detached) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const HANDLE started = ::CreateEventW(&inherit, TRUE, FALSE, nullptr);
   if (started == nullptr) std::_Exit(91);
@@ -85,8 +88,9 @@ std::int64_t leave_orphan(const std::string& self, const char* command, long ms,
   startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &info)) {
+  const DWORD flags = detached ? DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP : 0;
+  if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                        nullptr, &startup, &info)) {
     std::_Exit(91);
   }
   // Either it says it runs, or it ended without getting that far.
@@ -119,6 +123,14 @@ std::vector<std::uint64_t> extra_pipe_handles() {
   return pipes;
 }
 
+bool hold_open(const std::string& file, bool share_delete) {
+  const DWORD share =
+      FILE_SHARE_READ | FILE_SHARE_WRITE | (share_delete ? FILE_SHARE_DELETE : DWORD{0});
+  // Never closed: the process's end lets go of it.
+  return ::CreateFileW(to_wide(file).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr) != INVALID_HANDLE_VALUE;
+}
+
 std::optional<std::int64_t> leave_daemon(long) { return std::nullopt; }
 
 std::optional<std::string> signal_state() { return std::nullopt; }
@@ -136,8 +148,26 @@ bool process_running(std::int64_t pid) {
 void kill_process(std::int64_t pid) {
   const HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
   if (process == nullptr) return;
-  ::TerminateProcess(process, 1);
+  ::TerminateProcess(process, static_cast<UINT>(suite::kKilledAtTimeLimitExitCode));
   ::CloseHandle(process);
+}
+
+std::int64_t parent_pid() {
+  const DWORD self = ::GetCurrentProcessId();
+  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  std::int64_t parent = 0;
+  for (BOOL more = ::Process32FirstW(snapshot, &entry); more;
+       more = ::Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == self) {
+      parent = entry.th32ParentProcessID;
+      break;
+    }
+  }
+  ::CloseHandle(snapshot);
+  return parent;
 }
 
 InheritablePipe::InheritablePipe() {

@@ -32,14 +32,23 @@ std::vector<std::string> environment_entries(std::string_view name);
 // Windows starts the probe (`self`) again as `self started H command ms` on
 // the same, inherited handles, so `command` must be the probe command that
 // does the same work, and waits until `started H` has said it runs (a
-// process start can take seconds under load).
+// process start can take seconds under load). `detached`: the process
+// leaves the caller's console and process group (Windows: DETACHED_PROCESS
+// and CREATE_NEW_PROCESS_GROUP), or its session (POSIX: setsid).
 std::int64_t leave_orphan(const std::string& self, const char* command, long ms,
-                          void (*work)(long ms));
+                          void (*work)(long ms), bool detached = false);
 
 // The probe's `started H` on Windows: sets the event with handle value `H`
 // that leave_orphan waits on. False where there is no such event (POSIX, or
 // a bad handle).
 bool report_started(const std::string& handle);
+
+// Opens `file` for reading and keeps it open until the process ends, as a
+// search indexer or virus scanner does for a moment: on Windows sharing
+// reading and writing, and deletion too when `share_delete` is set. POSIX has
+// no sharing modes; the file is only kept open. False when it cannot be
+// opened.
+bool hold_open(const std::string& file, bool share_delete);
 
 // POSIX: leaves a process in a new session (setsid and a double fork,
 // standard streams on /dev/null) that sleeps `ms`, and returns its pid once
@@ -60,9 +69,15 @@ std::optional<std::string> signal_state();
 // error text. Windows has no controlling terminal: nullopt.
 std::optional<std::string> open_terminal();
 
-// For the tests: whether `pid` is a running process, and ending it.
+// For the tests: whether `pid` is a running process, and ending it (POSIX:
+// SIGKILL; Windows: terminated with the suite's exit code for a killed
+// process, kKilledAtTimeLimitExitCode).
 bool process_running(std::int64_t pid);
 void kill_process(std::int64_t pid);
+
+// The pid of the process that started this one, or 0 when the system does
+// not say.
+std::int64_t parent_pid();
 
 #ifdef _WIN32
 // For the tests: a pipe whose read end is inheritable, so any child started

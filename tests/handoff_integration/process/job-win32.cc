@@ -42,6 +42,15 @@ std::optional<Job> Job::create(std::string& error) {
   return Job(handle);
 }
 
+DWORD Job::end_with_last_handle() const {
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  return ::SetInformationJobObject(handle_.get(), JobObjectExtendedLimitInformation, &limits,
+                                   sizeof limits)
+             ? 0
+             : ::GetLastError();
+}
+
 DWORD Job::assign(HANDLE process) const {
   return ::AssignProcessToJobObject(handle_.get(), process) ? 0 : ::GetLastError();
 }

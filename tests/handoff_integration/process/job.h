@@ -21,6 +21,11 @@ class Job {
 
   HANDLE get() const { return handle_.get(); }
 
+  // Makes the system terminate every process of the job when the job's last
+  // handle is closed, which it does for a process that ends however it
+  // ends: killed, its processes go with it. The system's error code, or 0.
+  DWORD end_with_last_handle() const;
+
   // Puts `process` into the job; the system's error code, or 0.
   DWORD assign(HANDLE process) const;
 

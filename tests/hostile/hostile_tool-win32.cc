@@ -1,0 +1,76 @@
+// Windows stand-ins for tool binaries that leave processes behind, the
+// misbehaviour chosen when the program is built (HOSTILE_MODE):
+//   leaves_children  starts a plain child and a detached one
+//                    (DETACHED_PROCESS, CREATE_NEW_PROCESS_GROUP), then
+//                    exits 0 at once
+//   kills_suite      starts a plain child, then terminates the process
+//                    that started it (the suite), found in the system's
+//                    process snapshot, and waits to be ended itself; it
+//                    first writes its HOME to the file KELO_HOSTILE_HOME
+//                    names, so the check can clear the sandbox that a
+//                    killed suite cannot
+// Each child writes a marker file after kMarkerMs if it is still alive
+// then: <KELO_HOSTILE_MARKERS>/<mode>-<plain|detached>. A marker that
+// appears says that the end of a case, or of a killed suite, left the child
+// running. The children are the program itself started again
+// ("started H plain|detached MS"), through driver_probe's way of leaving a
+// process behind, which waits until the child runs.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "probe/probe_os.h"
+
+#ifndef HOSTILE_MODE
+#error "HOSTILE_MODE must name the misbehaviour"
+#endif
+
+namespace {
+
+// Long enough for a check to see the child running, short enough that a
+// check waiting past it stays quick.
+constexpr long kMarkerMs = 3000;
+
+void sleep_ms(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The child's life: wait, then say it is still alive.
+int child(const std::vector<std::string>& args) {
+  if (!probe_os::report_started(args[2])) return 99;
+  sleep_ms(std::strtol(args[4].c_str(), nullptr, 10));
+  const char* markers = std::getenv("KELO_HOSTILE_MARKERS");
+  if (markers == nullptr || *markers == '\0') return 0;
+  const std::string name = std::string(HOSTILE_MODE) + "-" + args[3];
+  std::ofstream(std::filesystem::path(markers) / name) << "still running\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args = probe_os::arguments(argc, argv);
+  if (args.size() == 5 && args[1] == "started") return child(args);
+  const std::string mode = HOSTILE_MODE;
+  if (mode == "leaves_children") {
+    probe_os::leave_orphan(args[0], "plain", kMarkerMs, sleep_ms);
+    probe_os::leave_orphan(args[0], "detached", kMarkerMs, sleep_ms, true);
+    return 0;
+  }
+  if (mode == "kills_suite") {
+    if (const char* note = std::getenv("KELO_HOSTILE_HOME"); note != nullptr && *note != '\0') {
+      const char* home = std::getenv("HOME");
+      std::ofstream(std::filesystem::path(note)) << (home != nullptr ? home : "") << "\n";
+    }
+    probe_os::leave_orphan(args[0], "plain", kMarkerMs, sleep_ms);
+    const std::int64_t parent = probe_os::parent_pid();
+    if (parent == 0) return 98;
+    probe_os::kill_process(parent);
+    // The suite's end ends this process too, where the case's job does.
+    sleep_ms(60'000);
+    return 0;
+  }
+  return 3;
+}
