@@ -93,23 +93,21 @@ TEST(ProcessEnvironment, NonAsciiHomeAndDataDirectoryReachThePathsIntact) {
   }
 }
 
-#ifndef _WIN32
 TEST(Environment, DataDirectoryDefaultsUnderTheHome) {
-  const Environment defaulted = from_map({{"HOME", "/h"}});
+  const Environment defaulted = from_map({{home_variable(), "/h"}});
   EXPECT_EQ(defaulted.home, std::optional<fs::path>("/h"));
   EXPECT_EQ(defaulted.data_dir, std::optional<fs::path>("/h/.zib"));
 
-  const Environment explicit_dir = from_map({{"HOME", "/h"}, {"ZIB_HOME", "/z"}});
+  const Environment explicit_dir = from_map({{home_variable(), "/h"}, {"ZIB_HOME", "/z"}});
   EXPECT_EQ(explicit_dir.data_dir, std::optional<fs::path>("/z"));
 
-  const Environment empty_values = from_map({{"HOME", ""}, {"ZIB_HOME", ""}});
+  const Environment empty_values = from_map({{home_variable(), ""}, {"ZIB_HOME", ""}});
   EXPECT_EQ(empty_values.home, std::nullopt);
   EXPECT_EQ(empty_values.data_dir, std::nullopt);
 
   EXPECT_EQ(from_map({{"KELO_SESSION_ID", "abc"}}).session_id, std::optional<std::string>("abc"));
   EXPECT_EQ(from_map({{"KELO_SESSION_ID", ""}}).session_id, std::nullopt);
 }
-#endif
 
 }  // namespace
 }  // namespace kelo

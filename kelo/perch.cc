@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "kelo/platform.h"
+#include "kelo/utf8_path.h"
 
 namespace kelo {
 namespace {
@@ -48,10 +49,12 @@ fs::path perch_root(const fs::path& data_dir) { return data_dir / "keloery"; }
 
 fs::path perch_dir(const fs::path& data_dir, std::string_view id,
                    const std::optional<std::string>& parent) {
+  // Ids are UTF-8; a path made from plain chars would read them in the ANSI
+  // code page on Windows.
   if (parent) {
-    return perch_root(data_dir) / *parent / "nested" / id;
+    return perch_root(data_dir) / path_from_utf8(*parent) / "nested" / path_from_utf8(id);
   }
-  return perch_root(data_dir) / id;
+  return perch_root(data_dir) / path_from_utf8(id);
 }
 
 std::string psyche_id(std::string_view agent_id) { return std::string(agent_id) + "-psyche"; }
