@@ -77,10 +77,11 @@ std::optional<std::filesystem::path> running_executable_path();
 
 // --- trampoline-*.cc
 // Hands the invocation to `target` with the same arguments (`args`: the
-// native words of the command line, without the program name) and this environment plus
-// ZIB_TRAMPOLINE_GUARD=1, so the target runs the command itself instead of forwarding again.
-// Replaces this process (on Windows: runs the target, waits and exits with its code); returns only
-// when that failed, with the reason.
+// native words of the command line, without the program name) and this
+// environment plus ZIB_TRAMPOLINE_GUARD=1, so the target runs the command
+// itself instead of forwarding again. Replaces this process (on Windows: runs
+// the target, waits and exits with its code); returns only when that failed,
+// with the reason.
 std::string forward_invocation(const std::filesystem::path& target,
                                const std::vector<std::filesystem::path::string_type>& args);
 
