@@ -6,18 +6,23 @@
 #include "kelo/test_util.h"
 
 namespace kelo::testing {
+namespace {
+
+void put(const std::string& name, std::string_view value) {
+  if (value.empty()) {
+    unsetenv(name.c_str());
+  } else {
+    setenv(name.c_str(), std::string(value).c_str(), 1);
+  }
+}
+
+}  // namespace
 
 ScopedVariable::ScopedVariable(std::string name, std::string_view value)
     : name_(std::move(name)), earlier_(environment_variable(name_.c_str())) {
-  setenv(name_.c_str(), std::string(value).c_str(), 1);
+  put(name_, value);
 }
 
-ScopedVariable::~ScopedVariable() {
-  if (earlier_) {
-    setenv(name_.c_str(), earlier_->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
+ScopedVariable::~ScopedVariable() { put(name_, earlier_.value_or("")); }
 
 }  // namespace kelo::testing

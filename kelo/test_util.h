@@ -29,9 +29,10 @@ std::string read_file(const std::filesystem::path& path);
 bool exists_no_follow(const std::filesystem::path& path);
 
 // Sets an environment variable of this process for as long as it lives,
-// then restores the earlier value (or its absence). Names and values are
-// UTF-8; on Windows they are set as UTF-16, through the C runtime, so that
-// both the runtime's copies and the system's block see the new value.
+// then restores the earlier value (or its absence). An empty value unsets
+// the variable, as Windows has it. Names and values are UTF-8; on Windows
+// they are set as UTF-16, through the C runtime, so that both the runtime's
+// copies and the system's block see the new value.
 class ScopedVariable {
  public:
   ScopedVariable(std::string name, std::string_view value);
