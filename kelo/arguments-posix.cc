@@ -6,8 +6,11 @@
 
 namespace kelo {
 
-std::vector<std::string> command_line_words(int argc, char** argv) {
-  return std::vector<std::string>(argv, argv + argc);
+CommandLine read_command_line(int argc, char** argv) {
+  CommandLine line;
+  line.words.assign(argv, argv + argc);
+  line.native_words = line.words;
+  return line;
 }
 
 }  // namespace kelo

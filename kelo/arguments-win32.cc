@@ -1,44 +1,35 @@
-// The command line on Windows: read as UTF-16 from the system and converted
-// to UTF-8. The narrow argv the C runtime hands to main is in the ANSI code
-// page, where every character outside it is already lost.
+// The command line on Windows: read as UTF-16 from the system. The narrow
+// argv the C runtime hands to main is in the ANSI code page, where every
+// character outside it is already lost.
 #include <windows.h>
+// after windows.h, which it needs
 #include <shellapi.h>
 
-#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "kelo/platform.h"
+#include "kelo/utf16-win32.h"
 
 namespace kelo {
-namespace {
 
-std::string to_utf8(const wchar_t* wide) {
-  const int length = static_cast<int>(std::wcslen(wide));
-  if (length == 0) {
-    return {};
-  }
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8.data(), size, nullptr, nullptr);
-  return utf8;
-}
-
-}  // namespace
-
-std::vector<std::string> command_line_words(int argc, char** argv) {
+CommandLine read_command_line(int argc, char** argv) {
+  CommandLine line;
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) {
-    return std::vector<std::string>(argv, argv + argc);
+    line.words.assign(argv, argv + argc);
+    for (const std::string& word : line.words) {
+      line.native_words.push_back(utf16_from_utf8(word));
+    }
+    return line;
   }
-  std::vector<std::string> words;
-  words.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    words.push_back(to_utf8(wide[i]));
+    line.native_words.emplace_back(wide[i]);
+    line.words.push_back(utf8_from_utf16(wide[i]));
   }
   LocalFree(wide);
-  return words;
+  return line;
 }
 
 }  // namespace kelo

@@ -5,6 +5,7 @@
 
 #include "kelo/commands.h"
 #include "kelo/perch.h"
+#include "kelo/utf8_path.h"
 
 namespace kelo {
 namespace {
@@ -24,7 +25,7 @@ bool in_current_project(const std::optional<Record>& record) {
     return false;
   }
   std::error_code error;
-  const std::string here = fs::current_path(error).filename().string();
+  const std::string here = utf8_text(fs::current_path(error).filename());
   if (error || here.empty()) {
     return false;
   }
@@ -56,7 +57,7 @@ ExitCode run_list(const Context& context, const cli::cmd::List& list) {
     if (list.offline ? online : (!online && !list.all)) {
       continue;
     }
-    context.out << (online ? "ONLINE:" : "OFFLINE:") << perch.filename().string();
+    context.out << (online ? "ONLINE:" : "OFFLINE:") << utf8_text(perch.filename());
     if (list.verbose) {
       context.out << " pending=" << pending_messages(perch) << " "
                   << (record ? record->dump() : std::string("(no info.json)"));
@@ -91,7 +92,7 @@ ExitCode run_whoami(const Context& context) {
         session->get_ref<const std::string&>() != *context.env.session_id) {
       continue;
     }
-    context.out << perch.filename().string() << "\n";
+    context.out << utf8_text(perch.filename()) << "\n";
     found = true;
   }
   if (!found) {

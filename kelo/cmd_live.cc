@@ -10,8 +10,10 @@
 #include "kelo/agent_id.h"
 #include "kelo/commands.h"
 #include "kelo/perch.h"
+#include "kelo/platform.h"
 #include "kelo/relocation.h"
 #include "kelo/session.h"
+#include "kelo/utf8_path.h"
 
 namespace kelo {
 namespace {
@@ -38,7 +40,7 @@ void report_invalid_id(const Context& context, const char* command) {
 // Sets "state":"stopped" in the record, if there is one, and removes `ready`.
 void mark_stopped(const fs::path& perch) {
   std::error_code ignored;
-  fs::remove(perch / "ready", ignored);
+  remove_entry(perch / "ready", ignored);
   if (std::optional<Record> record = read_record(perch)) {
     (*record)["state"] = "stopped";
     write_record(perch, *record);
@@ -72,8 +74,8 @@ ExitCode run_live_start(const Context& context, const cli::live::Start& start) {
   // Older versions kept the psyche's perch beside the agent's.
   if (is_real_directory(flat_psyche)) {
     relocate_perch(flat_psyche, psyche);
-  } else if (fs::exists(fs::symlink_status(flat_psyche))) {
-    context.err << "kelo live start: " << flat_psyche.string()
+  } else if (entry_type(flat_psyche) != fs::file_type::not_found) {
+    context.err << "kelo live start: " << utf8_text(flat_psyche)
                 << " is not a directory; left in place\n";
   }
   ensure_perch_layout(psyche);
@@ -114,7 +116,7 @@ ExitCode run_live_stop(const Context& context, const cli::live::Stop& stop) {
     }
   }
   for (const fs::path& agent : agents) {
-    const std::string id = agent.filename().string();
+    const std::string id = utf8_text(agent.filename());
     if (!is_real_directory(agent) || !is_live_agent(agent)) {
       // Only worth a word when the agent was named.
       if (stop.id) {

@@ -1,15 +1,10 @@
 #include "kelo/environment.h"
 
-#include <cstdlib>
+#include "kelo/platform.h"
+#include "kelo/utf8_path.h"
 
 namespace kelo {
 namespace {
-
-#ifdef _WIN32
-constexpr const char* kHomeVariable = "USERPROFILE";
-#else
-constexpr const char* kHomeVariable = "HOME";
-#endif
 
 std::optional<std::string> non_empty(const EnvLookup& lookup, const char* name) {
   std::optional<std::string> value = lookup(name);
@@ -19,20 +14,15 @@ std::optional<std::string> non_empty(const EnvLookup& lookup, const char* name) 
   return value;
 }
 
-std::filesystem::path as_path(const std::string& utf8) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
 }  // namespace
 
 Environment environment_from(const EnvLookup& lookup) {
   Environment env;
-  if (auto home = non_empty(lookup, kHomeVariable)) {
-    env.home = as_path(*home);
+  if (auto home = non_empty(lookup, home_variable())) {
+    env.home = path_from_utf8(*home);
   }
   if (auto data = non_empty(lookup, "ZIB_HOME")) {
-    env.data_dir = as_path(*data);
+    env.data_dir = path_from_utf8(*data);
   } else if (env.home) {
     env.data_dir = *env.home / ".zib";
   }
@@ -46,14 +36,6 @@ Environment environment_from(const EnvLookup& lookup) {
   return env;
 }
 
-Environment read_process_environment() {
-  return environment_from([](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    if (value == nullptr) {
-      return std::nullopt;
-    }
-    return std::string(value);
-  });
-}
+Environment read_process_environment() { return environment_from(environment_variable); }
 
 }  // namespace kelo

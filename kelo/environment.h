@@ -9,7 +9,8 @@
 namespace kelo {
 
 struct Environment {
-  // HOME (USERPROFILE on Windows): where `.claude` lies.
+  // HOME (USERPROFILE on Windows): where `.claude` lies. Paths made from the
+  // environment are built from its UTF-8 values.
   std::optional<std::filesystem::path> home;
   // ZIB_HOME, or `.zib` under the home: the data directory holding `keloery`.
   std::optional<std::filesystem::path> data_dir;

@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "handoff/handoff.h"
+#include "kelo/platform.h"
+#include "kelo/utf8_path.h"
 
 namespace kelo {
 namespace {
@@ -16,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(extended_length_path(path), std::ios::binary);
   if (!in) {
     return std::nullopt;
   }
@@ -41,8 +43,7 @@ std::optional<fs::path> install_dir_from_manifest(const fs::path& home) {
   if (!install_path) {
     return std::nullopt;
   }
-  fs::path dir(std::u8string_view(reinterpret_cast<const char8_t*>(install_path->data()),
-                                  install_path->size()));
+  fs::path dir = path_from_utf8(*install_path);
   // A relative install path would be resolved against whatever directory the
   // tool happens to run in, letting any file there named like the tool take
   // over the invocation.

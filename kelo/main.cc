@@ -3,6 +3,7 @@
 //
 // Order matters: the handoff check comes before the command line is parsed,
 // so that an older copy forwards even commands its own grammar does not know.
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <type_traits>
@@ -15,6 +16,7 @@
 #include "kelo/exit_codes.h"
 #include "kelo/handoff_check.h"
 #include "kelo/platform.h"
+#include "kelo/utf8_path.h"
 
 namespace {
 
@@ -36,14 +38,18 @@ struct Overloaded : Ts... {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> words = kelo::command_line_words(argc, argv);
+  const kelo::CommandLine command_line = kelo::read_command_line(argc, argv);
   const kelo::Environment env = kelo::read_process_environment();
 
   const kelo::HandoffDecision handoff =
       kelo::decide_handoff(env.home, kelo::running_executable_path(), env.trampoline_guard);
   if (handoff.action == kelo::HandoffAction::kForward) {
-    std::cerr << "HANDOFF: trampoline -> " << handoff.target->string() << std::endl;
-    const std::vector<std::string> args(words.begin() + (words.empty() ? 0 : 1), words.end());
+    std::cerr << "HANDOFF: trampoline -> " << kelo::utf8_text(*handoff.target) << std::endl;
+    // The native words go on as they came: UTF-8 would lose on Windows
+    // whatever is not valid UTF-16.
+    const auto& native = command_line.native_words;
+    const std::vector<std::filesystem::path::string_type> args(
+        native.begin() + (native.empty() ? 0 : 1), native.end());
     const std::string reason = kelo::forward_invocation(*handoff.target, args);
     // Still here: the forward failed, so this copy runs the command itself.
     // POSIX forwards by exec; Windows has none and starts the target as a
@@ -55,7 +61,7 @@ int main(int argc, char** argv) {
 #endif
   }
 
-  const cli::ParseOutcome parsed = cli::parse_command_line(words);
+  const cli::ParseOutcome parsed = cli::parse_command_line(command_line.words);
   const kelo::Context context{
       .env = env,
       .handoff_pending = handoff.target.has_value(),

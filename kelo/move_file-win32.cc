@@ -1,5 +1,6 @@
 // Without MOVEFILE_REPLACE_EXISTING, MoveFileExW refuses to replace an
-// existing destination, atomically.
+// existing destination, atomically. Both paths go to the system in their
+// extended-length form, which no length limit applies to.
 #include <windows.h>
 
 #include <filesystem>
@@ -12,7 +13,7 @@ namespace kelo {
 MoveOutcome move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
                                  std::error_code& error) {
   error.clear();
-  if (MoveFileExW(from.c_str(), to.c_str(), 0)) {
+  if (MoveFileExW(extended_length_path(from).c_str(), extended_length_path(to).c_str(), 0)) {
     return MoveOutcome::kMoved;
   }
   const DWORD code = GetLastError();

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "kelo/platform.h"
+#include "kelo/utf8_path.h"
 
 namespace kelo {
 namespace {
@@ -17,11 +18,12 @@ namespace fs = std::filesystem;
 
 constexpr const char* kRecordFile = "info.json";
 
+// A directory that cannot be listed has no subdirectories to offer.
 void add_subdirectories(const fs::path& dir, std::vector<fs::path>& out) {
-  std::error_code error;
-  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-    if (is_real_directory(it->path())) {
-      out.push_back(it->path());
+  std::error_code ignored;
+  for (const DirectoryEntry& entry : list_directory(dir, ignored)) {
+    if (entry.type == fs::file_type::directory) {
+      out.push_back(entry.path);
     }
   }
 }
@@ -29,8 +31,7 @@ void add_subdirectories(const fs::path& dir, std::vector<fs::path>& out) {
 }  // namespace
 
 bool is_real_directory(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(fs::symlink_status(path, error));
+  return entry_type(path) == fs::file_type::directory;
 }
 
 Record to_record(const PerchRecord& record) {
@@ -48,10 +49,12 @@ fs::path perch_root(const fs::path& data_dir) { return data_dir / "keloery"; }
 
 fs::path perch_dir(const fs::path& data_dir, std::string_view id,
                    const std::optional<std::string>& parent) {
+  // Ids are UTF-8; a path made from plain chars would read them in the ANSI
+  // code page on Windows.
   if (parent) {
-    return perch_root(data_dir) / *parent / "nested" / id;
+    return perch_root(data_dir) / path_from_utf8(*parent) / "nested" / path_from_utf8(id);
   }
-  return perch_root(data_dir) / id;
+  return perch_root(data_dir) / path_from_utf8(id);
 }
 
 std::string psyche_id(std::string_view agent_id) { return std::string(agent_id) + "-psyche"; }
@@ -65,7 +68,7 @@ fs::path flat_psyche_dir(const fs::path& data_dir, std::string_view agent_id) {
 }
 
 std::optional<Record> read_record(const fs::path& perch) {
-  std::ifstream in(perch / kRecordFile, std::ios::binary);
+  std::ifstream in(extended_length_path(perch / kRecordFile), std::ios::binary);
   if (!in) {
     return std::nullopt;
   }
@@ -110,31 +113,31 @@ void write_record(const fs::path& perch, const Record& record) {
   const fs::path temporary = perch / ("." + std::string(kRecordFile) + "." +
                                       std::to_string(current_process_id()) + ".tmp");
   {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    std::ofstream out(extended_length_path(temporary), std::ios::binary | std::ios::trunc);
     // Invalid UTF-8 (from an environment variable, say) is replaced, not fatal.
     out << record.dump(-1, ' ', false, Record::error_handler_t::replace);
     out.close();
     if (!out) {
       std::error_code ignored;
-      fs::remove(temporary, ignored);
+      remove_entry(temporary, ignored);
       throw fs::filesystem_error("cannot write perch record", temporary,
                                  std::make_error_code(std::errc::io_error));
     }
   }
   std::error_code error;
-  fs::rename(temporary, target, error);
+  replace_file(temporary, target, error);
   if (error) {
     std::error_code ignored;
-    fs::remove(temporary, ignored);
+    remove_entry(temporary, ignored);
     throw fs::filesystem_error("cannot replace perch record", target, error);
   }
 }
 
 void ensure_perch_layout(const fs::path& perch) {
-  fs::create_directories(perch / "inbox");
+  make_directories(perch / "inbox");
   const fs::path ready = perch / "ready";
   // Appending creates the marker without truncating anything already there.
-  std::ofstream marker(ready, std::ios::binary | std::ios::app);
+  std::ofstream marker(extended_length_path(ready), std::ios::binary | std::ios::app);
   if (!marker) {
     throw fs::filesystem_error("cannot create ready marker", ready,
                                std::make_error_code(std::errc::io_error));
@@ -157,15 +160,11 @@ std::vector<fs::path> list_perches(const fs::path& data_dir) {
 }
 
 std::size_t pending_messages(const fs::path& perch) {
-  std::size_t count = 0;
-  std::error_code error;
-  for (fs::directory_iterator it(perch / "inbox", error), end; !error && it != end;
-       it.increment(error)) {
-    if (it->is_regular_file(error)) {
-      ++count;
-    }
-  }
-  return count;
+  std::error_code ignored;
+  const std::vector<DirectoryEntry> entries = list_directory(perch / "inbox", ignored);
+  return static_cast<std::size_t>(std::count_if(
+      entries.begin(), entries.end(),
+      [](const DirectoryEntry& entry) { return entry.type == fs::file_type::regular; }));
 }
 
 std::string utc_now() {

@@ -14,23 +14,76 @@
 namespace kelo {
 
 // --- arguments-*.cc
-// The command line as UTF-8 words, program name first. POSIX: argv as given.
-// Windows: the UTF-16 command line converted, so that characters outside the
-// ANSI code page survive.
-std::vector<std::string> command_line_words(int argc, char** argv);
+// The command line, program name first, twice: as UTF-8 words for the parser,
+// and as the system gave it, for handing on unchanged to another program.
+// POSIX: argv as given, both times. Windows: the UTF-16 command line, so that
+// characters outside the ANSI code page survive, and so that a word that is
+// not valid UTF-16 (a lone surrogate) reaches a forwarded run as it came.
+struct CommandLine {
+  std::vector<std::string> words;
+  std::vector<std::filesystem::path::string_type> native_words;
+};
+CommandLine read_command_line(int argc, char** argv);
+
+// --- environment-*.cc
+// The variable naming the home directory: HOME, or USERPROFILE on Windows.
+const char* home_variable();
+// The value of an environment variable as UTF-8, or nullopt when it is not
+// set. Windows: read as UTF-16 from the process's environment block, so that
+// a value outside the ANSI code page (a user name like "José") survives.
+std::optional<std::string> environment_variable(const char* name);
+
+// --- file_system-*.cc
+// File operations that also work past the classic 260-character limit of
+// Windows paths. They take paths in their ordinary form and give the system
+// extended_length_path() of each. None follows a link at the end of a path.
+
+// The form of `path` to hand the system. Windows: the absolute
+// extended-length form ("\\?\C:\...", "\\?\UNC\server\share\..."),
+// which no length limit applies to. POSIX: `path` itself.
+std::filesystem::path extended_length_path(const std::filesystem::path& path);
+
+struct DirectoryEntry {
+  std::filesystem::path path;       // the listed directory joined with the entry's name
+  std::filesystem::file_type type;  // of the entry itself: a link is file_type::symlink
+};
+// The entries of `dir` other than "." and "..", in no particular order.
+std::vector<DirectoryEntry> list_directory(const std::filesystem::path& dir,
+                                           std::error_code& error);
+
+// The type of what is at `path`, without following a link:
+// file_type::not_found when nothing is there, file_type::none when it cannot
+// be told.
+std::filesystem::file_type entry_type(const std::filesystem::path& path);
+
+// Creates one directory. False, without an error, when something of any type
+// already has the name: creating is what claims a name.
+bool make_directory(const std::filesystem::path& path, std::error_code& error);
+// Creates a directory and its missing parents; an existing directory is
+// fine. Throws std::filesystem::filesystem_error.
+void make_directories(const std::filesystem::path& path);
+// Removes a file, a link or an empty directory. Nothing there is no error.
+void remove_entry(const std::filesystem::path& path, std::error_code& error);
+// Removes `path` and, when it is a directory, everything in it; a link in it
+// is removed, never followed. Nothing there is no error.
+void remove_tree(const std::filesystem::path& path, std::error_code& error);
+// Renames the file `from` to `to`, replacing a file already at `to`.
+void replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                  std::error_code& error);
 
 // --- running_executable-*.cc
 // The absolute path of the file this process was started from, or nullopt.
 std::optional<std::filesystem::path> running_executable_path();
 
 // --- trampoline-*.cc
-// Hands the invocation to `target` with the same arguments (`args`, without
-// the program name) and this environment plus ZIB_TRAMPOLINE_GUARD=1, so the
-// target runs the command itself instead of forwarding again. Replaces this
-// process (on Windows: runs the target, waits and exits with its code);
-// returns only when that failed, with the reason.
+// Hands the invocation to `target` with the same arguments (`args`: the
+// native words of the command line, without the program name) and this
+// environment plus ZIB_TRAMPOLINE_GUARD=1, so the target runs the command
+// itself instead of forwarding again. Replaces this process (on Windows: runs
+// the target, waits and exits with its code); returns only when that failed,
+// with the reason.
 std::string forward_invocation(const std::filesystem::path& target,
-                               const std::vector<std::string>& args);
+                               const std::vector<std::filesystem::path::string_type>& args);
 
 // --- liveness-*.cc
 // True when `pid` names a running process. Values no process can have (zero,

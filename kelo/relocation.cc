@@ -2,6 +2,7 @@
 
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "kelo/platform.h"
 
@@ -11,9 +12,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // "msg.json" -> "msg.relocated-1.json", "msg.relocated-2.json", ...
+// Built from the path's own pieces, so a name outside the ANSI code page
+// keeps its characters on Windows.
 fs::path fresh_name(const fs::path& taken, unsigned attempt) {
-  return taken.parent_path() / (taken.stem().string() + ".relocated-" + std::to_string(attempt) +
-                                taken.extension().string());
+  fs::path name = taken.stem();
+  name += ".relocated-" + std::to_string(attempt);
+  name += taken.extension();
+  return taken.parent_path() / name;
 }
 
 void move_one(const fs::path& from, const fs::path& to, RelocationResult& result) {
@@ -35,30 +40,35 @@ fs::path claim_fresh_directory(const fs::path& taken) {
   for (unsigned attempt = 1;; ++attempt) {
     const fs::path candidate = fresh_name(taken, attempt);
     std::error_code error;
-    if (fs::create_directory(candidate, error)) return candidate;
-    if (error && error != std::errc::file_exists) {
+    if (make_directory(candidate, error)) return candidate;
+    if (error) {
       throw fs::filesystem_error("cannot create perch directory", candidate, error);
     }
   }
 }
 
 void merge(const fs::path& from, const fs::path& to, RelocationResult& result) {
-  fs::create_directories(to);
-  for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
-    const fs::path destination = to / entry.path().filename();
-    if (!entry.is_directory() || entry.is_symlink()) {
-      move_one(entry.path(), destination, result);
+  make_directories(to);
+  std::error_code error;
+  const std::vector<DirectoryEntry> entries = list_directory(from, error);
+  if (error) {
+    throw fs::filesystem_error("cannot list perch directory", from, error);
+  }
+  for (const DirectoryEntry& entry : entries) {
+    const fs::path destination = to / entry.path.filename();
+    if (entry.type != fs::file_type::directory) {
+      move_one(entry.path, destination, result);
       continue;
     }
-    std::error_code error;
-    const fs::file_status there = fs::symlink_status(destination, error);
-    if (fs::exists(there) && !fs::is_directory(there)) {
+    const fs::file_type there = entry_type(destination);
+    if (there != fs::file_type::not_found && there != fs::file_type::none &&
+        there != fs::file_type::directory) {
       // A file or a link has the name: the directory goes beside it, whole.
-      merge(entry.path(), claim_fresh_directory(destination), result);
+      merge(entry.path, claim_fresh_directory(destination), result);
       ++result.renamed;
       continue;
     }
-    merge(entry.path(), destination, result);
+    merge(entry.path, destination, result);
   }
 }
 
@@ -67,7 +77,11 @@ void merge(const fs::path& from, const fs::path& to, RelocationResult& result) {
 RelocationResult relocate_perch(const fs::path& from, const fs::path& to) {
   RelocationResult result;
   merge(from, to, result);
-  fs::remove_all(from);
+  std::error_code error;
+  remove_tree(from, error);
+  if (error) {
+    throw fs::filesystem_error("cannot remove perch directory", from, error);
+  }
   return result;
 }
 

@@ -6,6 +6,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "kelo/platform.h"
+#include "kelo/utf8_path.h"
+
 namespace kelo::testing {
 
 namespace fs = std::filesystem;
@@ -23,22 +26,24 @@ TempDir::TempDir() {
   throw std::runtime_error("cannot create a temporary directory");
 }
 
+// The tool's own removal: std::filesystem's fails on Windows for trees that
+// reach past 260 characters, which some tests make.
 TempDir::~TempDir() {
   std::error_code ignored;
-  fs::remove_all(path_, ignored);
+  remove_tree(path_, ignored);
 }
 
 void write_file(const fs::path& path, std::string_view text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  make_directories(path.parent_path());
+  std::ofstream out(extended_length_path(path), std::ios::binary | std::ios::trunc);
   out << text;
   if (!out) {
-    throw std::runtime_error("cannot write " + path.string());
+    throw std::runtime_error("cannot write " + utf8_text(path));
   }
 }
 
 std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(extended_length_path(path), std::ios::binary);
   if (!in) {
     return "<missing>";
   }
@@ -47,10 +52,7 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
-bool exists_no_follow(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
+bool exists_no_follow(const fs::path& path) { return entry_type(path) != fs::file_type::not_found; }
 
 bool make_directory_link(const fs::path& target, const fs::path& link) {
   std::error_code error;

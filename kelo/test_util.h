@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,23 @@ void write_file(const std::filesystem::path& path, std::string_view text);
 // The whole file, or "<missing>" when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 bool exists_no_follow(const std::filesystem::path& path);
+
+// Sets an environment variable of this process for as long as it lives,
+// then restores the earlier value (or its absence). An empty value unsets
+// the variable, as Windows has it. Names and values are UTF-8; on Windows
+// they are set as UTF-16, through the C runtime, so that both the runtime's
+// copies and the system's block see the new value.
+class ScopedVariable {
+ public:
+  ScopedVariable(std::string name, std::string_view value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> earlier_;
+};
 
 // Makes `link` a link to the directory `target`; false when the system made
 // none. Tests of links skip with kNoLinks when this fails.

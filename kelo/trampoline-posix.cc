@@ -18,7 +18,7 @@ extern char** environ;  // NOLINT(readability-redundant-declaration)
 namespace kelo {
 
 std::string forward_invocation(const std::filesystem::path& target,
-                               const std::vector<std::string>& args) {
+                               const std::vector<std::filesystem::path::string_type>& args) {
   constexpr std::string_view kGuard = "ZIB_TRAMPOLINE_GUARD=";
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {

@@ -8,21 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "kelo/command_line-win32.h"
 #include "kelo/platform.h"
 
 namespace kelo {
 namespace {
-
-std::wstring widen(const std::string& utf8) {
-  if (utf8.empty()) {
-    return {};
-  }
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
 
 // Quotes one argument the way CommandLineToArgvW and the C runtime read it.
 void append_quoted(std::wstring& line, const std::wstring& arg) {
@@ -51,14 +41,24 @@ std::string last_error_text() { return "Windows error " + std::to_string(GetLast
 
 }  // namespace
 
-std::string forward_invocation(const std::filesystem::path& target,
-                               const std::vector<std::string>& args) {
-  std::wstring command_line;
-  append_quoted(command_line, target.wstring());
-  for (const std::string& arg : args) {
-    command_line += L' ';
-    append_quoted(command_line, widen(arg));
+std::wstring quoted_command_line(const std::vector<std::wstring>& words) {
+  std::wstring line;
+  for (const std::wstring& word : words) {
+    if (!line.empty()) {
+      line += L' ';
+    }
+    append_quoted(line, word);
   }
+  return line;
+}
+
+std::string forward_invocation(const std::filesystem::path& target,
+                               const std::vector<std::wstring>& args) {
+  // The words go on in UTF-16 as this process got them; a trip through
+  // UTF-8 would turn a lone surrogate into U+FFFD.
+  std::vector<std::wstring> words{target.native()};
+  words.insert(words.end(), args.begin(), args.end());
+  std::wstring command_line = quoted_command_line(words);
   // The child inherits this environment; the guard is set here first.
   if (!SetEnvironmentVariableW(L"ZIB_TRAMPOLINE_GUARD", L"1")) {
     return last_error_text();
