@@ -76,7 +76,14 @@ std::string forward_invocation(const std::filesystem::path& target,
   const BOOL started = CreateProcessW(target.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                                       0, nullptr, nullptr, &startup, &process);
   if (!started) {
-    const std::string reason = last_error_text();
+    std::string reason = last_error_text();
+    if (target.native().size() >= MAX_PATH) {
+      // Long-path support reaches files and folders, never the program a
+      // process is started from: say so rather than "file not found".
+      reason += " (the path has " + std::to_string(target.native().size()) +
+                " characters; Windows starts no program from a path of " +
+                std::to_string(MAX_PATH) + " or more)";
+    }
     SetEnvironmentVariableW(L"ZIB_TRAMPOLINE_GUARD", nullptr);
     return reason;
   }
