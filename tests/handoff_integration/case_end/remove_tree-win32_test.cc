@@ -214,5 +214,22 @@ TEST(RemoveTreeHeldTest, RemovesAJunctionWithoutEnteringIt) {
   EXPECT_TRUE(fs::exists(outside / "sub" / "keep.txt"));
 }
 
+// Read-only files and folders, as tools and installers leave them: the
+// attribute is the entry's own and goes with it, so removal clears it.
+TEST(RemoveTreeHeldTest, RemovesReadOnlyFilesAndFolders) {
+  const TempDir base = TempDir::create();
+  const fs::path tree = make_sandbox(base.path());
+  const fs::path locked = tree / ".claude" / "plugins";
+  for (const fs::path& entry : {tree / "top.txt", locked / "installed_plugins.json", locked}) {
+    ASSERT_TRUE(::SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_READONLY)) << path_text(entry);
+  }
+  // Without the attribute cleared, this system refuses the file.
+  if (::DeleteFileW((tree / "top.txt").c_str())) {
+    GTEST_SKIP() << "this system deletes a read-only file as any other";
+  }
+  EXPECT_EQ(remove_tree(tree), "");
+  EXPECT_FALSE(fs::exists(tree));
+}
+
 }  // namespace
 }  // namespace suite
