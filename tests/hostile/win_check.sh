@@ -4,7 +4,9 @@
 # child it leaves writes a marker file after 3 s if it is still alive, so
 # the check waits past that and requires the marker folder to stay empty.
 #   leaves_children: the case's end must end a plain and a detached child
-#     and name both ("still running at the end of the case, killed: …").
+#     and name both ("still running at the end of the case, killed: …");
+#     the supervisor stays silent, and a failing case's exit status
+#     reaches the caller unchanged.
 #   kills_suite: the tool terminates the suite's worker mid-case; the
 #     supervisor must say what ended it and during which case, show the run
 #     that was going on and remove the case's sandbox, and the suite's exit
@@ -64,6 +66,10 @@ if [ "$mode" = kills_suite ]; then
   [ ! -e "$on_disk" ] || complain "the sandbox is still there: $on_disk"
 elif [ "$mode" = leaves_children ]; then
   [ "$status" -eq 0 ] || complain "expected the case to pass (exit status 0), got $status"
+  # A worker that ends by itself leaves the supervisor nothing to say.
+  if grep -q 'the suite was ended by' "$work/said"; then
+    complain "the supervisor explained a worker that ended by itself"
+  fi
 else
   complain "unknown mode"
 fi
@@ -76,5 +82,16 @@ if [ "$mode" = leaves_children ]; then
   named=$(grep -c '^still running at the end of the case, killed: pid [0-9]*: .*hostile_win_leaves_children\.exe' \
     "$work/out")
   [ "$named" -eq 2 ] || complain "expected the case to name its 2 leftover processes, it named $named"
+  # A failing case's exit status comes through the supervisor unchanged:
+  # the tool prints nothing, so the trampoline case misses its marker.
+  status=0
+  "$wine_run" "$prefix" "$suite" --gtest_filter='*.trampoline_forwards_to_new_binary' \
+    >"$work/out" 2>&1 || status=$?
+  [ "$status" -eq 1 ] || complain "expected the failing case's exit status 1, got $status"
+  grep -q "HANDOFF: trampoline ->' marker proving exec happened" "$work/out" ||
+    complain "the trampoline case did not fail through its own check"
+  if grep -q 'the suite was ended by' "$work/out"; then
+    complain "the supervisor explained a worker that ended by itself"
+  fi
 fi
 echo "win_check $mode: nothing the tool started outlived the suite"
