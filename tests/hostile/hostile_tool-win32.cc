@@ -4,11 +4,11 @@
 //                    (DETACHED_PROCESS, CREATE_NEW_PROCESS_GROUP), then
 //                    exits 0 at once
 //   kills_suite      starts a plain child, then terminates the process
-//                    that started it (the suite), found in the system's
-//                    process snapshot, and waits to be ended itself; it
-//                    first writes its HOME to the file KELO_HOSTILE_HOME
-//                    names, so the check can clear the sandbox that a
-//                    killed suite cannot
+//                    that started it (the suite's worker), found in the
+//                    system's process snapshot, and waits to be ended
+//                    itself; it first writes its HOME to the file
+//                    KELO_HOSTILE_HOME names, so the check can see that
+//                    the supervisor removed that sandbox
 // Each child writes a marker file after kMarkerMs if it is still alive
 // then: <KELO_HOSTILE_MARKERS>/<mode>-<plain|detached>. A marker that
 // appears says that the end of a case, or of a killed suite, left the child

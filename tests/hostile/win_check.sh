@@ -4,10 +4,14 @@
 # child it leaves writes a marker file after 3 s if it is still alive, so
 # the check waits past that and requires the marker folder to stay empty.
 #   leaves_children: the case's end must end a plain and a detached child
-#     and name both ("still running at the end of the case, killed: …").
-#   kills_suite: the tool terminates the suite mid-case; the suite's exit
-#     status must be the kill's, and the case's job must take the child
-#     with it although nobody was left to end the case.
+#     and name both ("still running at the end of the case, killed: …");
+#     the supervisor stays silent, and a failing case's exit status
+#     reaches the caller unchanged.
+#   kills_suite: the tool terminates the suite's worker mid-case; the
+#     supervisor must say what ended it and during which case, show the run
+#     that was going on and remove the case's sandbox, and the suite's exit
+#     status must be the kill's; the case's job must take the child with it
+#     although nobody was left to end the case.
 # Usage: win_check.sh leaves_children|kills_suite SUITE.exe WINE_RUN PREFIX
 set -u
 mode=$1
@@ -33,34 +37,39 @@ KELO_HOSTILE_MARKERS="Z:$work/markers" KELO_HOSTILE_HOME="Z:$work/home" \
   "$wine_run" "$prefix" "$suite" --gtest_filter='*.handoff_none_when_zib_plexar_missing' \
   >"$work/out" 2>&1 || status=$?
 
-# A killed suite's sandbox, which no supervisor removes on Windows: the
-# tool wrote its HOME (C:\...) down; on Wine's C: drive it is in the prefix.
-clear_left_sandbox() {
-  [ -s "$work/home" ] || return 0
-  local home
+# The output of a Windows program ends its lines with CR LF.
+tr -d '\r' <"$work/out" >"$work/said"
+
+if [ "$mode" = kills_suite ]; then
+  # Terminated with -9, the suite's code for a killed process on Windows,
+  # which the supervisor exits with too; Wine's loader exits with its low
+  # byte.
+  [ "$status" -eq 247 ] || complain "expected exit status 247 (the suite terminated with -9), got $status"
+  if grep -q 'tests ran' "$work/said"; then
+    complain "the suite got to its summary: it was not killed mid-case"
+  fi
+  grep -qxF 'the suite was ended by exit code 4294967287 (-9) during handoff_integration.handoff_none_when_zib_plexar_missing' \
+    "$work/said" || complain "the supervisor did not say what ended the suite"
+  grep -q "hostile_win_kills_suite\.exe' list </dev/null  # run 1: still running when the suite was ended\$" \
+    "$work/said" || complain "no repro line for the run that was going on"
+  # The tool wrote its HOME, the sandbox (C:\...), down; on Wine's C: drive
+  # it is in the prefix.
+  [ -s "$work/home" ] || complain "the tool did not write its HOME down"
   home=$(tr -d '\r\n' <"$work/home")
   case $home in
     [Cc]:\\*kelo-suite-*) ;;
-    *) return 0 ;;
+    *) complain "the tool's HOME is no sandbox: $home" ;;
   esac
-  local on_disk
+  grep -qxF "sandbox removed: $home" "$work/said" ||
+    complain "the supervisor did not name the case's sandbox as removed"
   on_disk="$prefix/drive_c/$(printf '%s' "${home#?:\\}" | tr '\\' /)"
-  if [ -d "$on_disk" ]; then
-    rm -rf "$on_disk"
-    echo "win_check $mode: removed the sandbox the killed suite left: $home"
-  fi
-}
-
-if [ "$mode" = kills_suite ]; then
-  clear_left_sandbox
-  # Terminated with -9, the suite's code for a killed process on Windows,
-  # of which Wine's loader exits with the low byte.
-  [ "$status" -eq 247 ] || complain "expected exit status 247 (the suite terminated with -9), got $status"
-  if grep -q 'tests ran' "$work/out"; then
-    complain "the suite got to its summary: it was not killed mid-case"
-  fi
+  [ ! -e "$on_disk" ] || complain "the sandbox is still there: $on_disk"
 elif [ "$mode" = leaves_children ]; then
   [ "$status" -eq 0 ] || complain "expected the case to pass (exit status 0), got $status"
+  # A worker that ends by itself leaves the supervisor nothing to say.
+  if grep -q 'the suite was ended by' "$work/said"; then
+    complain "the supervisor explained a worker that ended by itself"
+  fi
 else
   complain "unknown mode"
 fi
@@ -73,5 +82,16 @@ if [ "$mode" = leaves_children ]; then
   named=$(grep -c '^still running at the end of the case, killed: pid [0-9]*: .*hostile_win_leaves_children\.exe' \
     "$work/out")
   [ "$named" -eq 2 ] || complain "expected the case to name its 2 leftover processes, it named $named"
+  # A failing case's exit status comes through the supervisor unchanged:
+  # the tool prints nothing, so the trampoline case misses its marker.
+  status=0
+  "$wine_run" "$prefix" "$suite" --gtest_filter='*.trampoline_forwards_to_new_binary' \
+    >"$work/out" 2>&1 || status=$?
+  [ "$status" -eq 1 ] || complain "expected the failing case's exit status 1, got $status"
+  grep -q "HANDOFF: trampoline ->' marker proving exec happened" "$work/out" ||
+    complain "the trampoline case did not fail through its own check"
+  if grep -q 'the suite was ended by' "$work/out"; then
+    complain "the supervisor explained a worker that ended by itself"
+  fi
 fi
 echo "win_check $mode: nothing the tool started outlived the suite"

@@ -1,7 +1,7 @@
-// Windows process layer: CreateProcessW with an explicit list of the three
-// handles the child may inherit, the child in its own job object (created
-// suspended, so nothing it starts escapes the job), and one reader thread
-// per output stream.
+// Windows process layer: the child started (spawn-win32.h) with the three
+// pipe ends as the only handles it inherits, put into its own job object
+// before it runs, so nothing it starts escapes the job, and one reader
+// thread per output stream.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -11,9 +11,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "process/environment.h"
 #include "process/job.h"
+#include "process/spawn-win32.h"
 #include "process/stream_capture.h"
 #include "process/subprocess.h"
 #include "process/unique_handle-win32.h"
@@ -146,14 +148,6 @@ void stop_reader(Reader& reader, HANDLE thread) {
   }
 }
 
-struct AttributeList {
-  std::unique_ptr<char[]> storage;
-  LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
-  ~AttributeList() {
-    if (list != nullptr) ::DeleteProcThreadAttributeList(list);
-  }
-};
-
 }  // namespace
 
 RunOutcome run_process(const ProcessRequest& request) {
@@ -178,59 +172,26 @@ RunOutcome run_process(const ProcessRequest& request) {
     }
   }
 
-  std::array<HANDLE, 3> inherited{child_ends[0].get(), child_ends[1].get(), child_ends[2].get()};
-  AttributeList attributes;
-  SIZE_T size = 0;
-  ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  attributes.storage = std::make_unique<char[]>(size);
-  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.storage.get());
-  if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) {
-    return StartError{"cannot prepare the child process: " + windows_error_text(::GetLastError())};
-  }
-  attributes.list = list;
-  if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
-                                   sizeof(HANDLE) * inherited.size(), nullptr, nullptr)) {
-    return StartError{"cannot prepare the child process: " + windows_error_text(::GetLastError())};
-  }
-
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof(startup);
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = child_ends[0].get();
-  startup.StartupInfo.hStdOutput = child_ends[1].get();
-  startup.StartupInfo.hStdError = child_ends[2].get();
-  startup.lpAttributeList = list;
-
-  const std::wstring program = request.program.native();
-  std::wstring command_line = L"\"" + program + L"\"";  // a path holds no double quote
+  WindowsSpawn spawn;
+  spawn.program = request.program.native();
+  spawn.command_line = L"\"" + spawn.program + L"\"";  // a path holds no double quote
   for (const std::string& arg : request.args) {
-    command_line += L' ';
-    append_quoted(command_line, to_wide(arg));
+    spawn.command_line += L' ';
+    append_quoted(spawn.command_line, to_wide(arg));
   }
-  std::wstring environment = environment_block(request);
+  spawn.environment = environment_block(request);
+  spawn.std_handles = {child_ends[0].get(), child_ends[1].get(), child_ends[2].get()};
+  spawn.inherited.assign(spawn.std_handles.begin(), spawn.std_handles.end());
+  spawn.creation_flags = CREATE_NO_WINDOW;
 
   std::string job_error;
   const std::optional<Job> job = Job::create(job_error);
   if (!job) return StartError{"cannot create a job object: " + job_error};
 
-  PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT |
-                            EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW,
-                        environment.data(), nullptr, &startup.StartupInfo, &info)) {
-    std::string description =
-        "cannot start " + to_utf8(program) + ": " + windows_error_text(::GetLastError());
-    if (program.size() >= MAX_PATH) {
-      // Long-path support reaches files and folders, not the program a
-      // process is started from.
-      description += " (the path has " + std::to_string(program.size()) +
-                     " characters; Windows starts no program from a path of " +
-                     std::to_string(MAX_PATH) + " or more)";
-    }
-    return StartError{description};
-  }
-  UniqueHandle process(info.hProcess);
-  UniqueHandle thread(info.hThread);
+  WindowsSpawnOutcome started = spawn_suspended(spawn);
+  if (auto* error = std::get_if<std::string>(&started)) return StartError{std::move(*error)};
+  UniqueHandle process = std::move(std::get<StartedProcess>(started).process);
+  UniqueHandle thread = std::move(std::get<StartedProcess>(started).thread);
   // Into the jobs before it runs a single instruction, so every process it
   // starts is in them too: the case's job first, so that the run's own job
   // nests inside it; a time-limit kill reaches the run's processes, the end

@@ -27,6 +27,8 @@ char letter(Report kind) {
       return 'S';
     case Report::kRemoved:
       return 'X';
+    case Report::kEnd:
+      return 'E';
   }
   return '?';
 }

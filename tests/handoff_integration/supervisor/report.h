@@ -14,6 +14,7 @@ enum class Report {
   kRun,      // a tool run ended: its repro line
   kSandbox,  // a sandbox was made: its path
   kRemoved,  // a sandbox is gone (or kept on purpose): its path
+  kEnd,      // the worker ends by itself (where its exit code cannot tell)
 };
 
 // One line to the supervisor. Never fails: a supervisor that is gone is

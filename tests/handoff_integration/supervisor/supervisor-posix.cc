@@ -15,17 +15,16 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-#include "case_end/remove_tree.h"
 #include "process/end_processes.h"
 #include "process/spawn.h"
 #include "process/unique_fd-posix.h"
 #include "process/wait_status.h"
+#include "supervisor/heard.h"
 #include "supervisor/report.h"
 #include "supervisor/supervisor.h"
 
@@ -44,44 +43,6 @@ void pass_on(int signal) {
   if (g_worker > 0) ::kill(g_worker, signal);
 }
 
-// What the worker said so far.
-struct Heard {
-  std::string current_case;
-  std::vector<std::string> runs;  // the repro lines of the current case
-  bool last_run_open = false;     // the last run began and has not ended
-  std::set<std::string> sandboxes;
-};
-
-void hear(Heard& heard, std::string_view line) {
-  if (line.size() < 2) return;
-  const std::string text(line.substr(2));
-  switch (line[0]) {
-    case 'C':
-      heard.current_case = text;
-      heard.runs.clear();
-      heard.last_run_open = false;
-      break;
-    case 'B':
-      heard.runs.push_back(text + "  # run " + std::to_string(heard.runs.size() + 1) +
-                           ": still running when the suite was ended");
-      heard.last_run_open = true;
-      break;
-    case 'R':
-      if (heard.last_run_open) heard.runs.pop_back();
-      heard.runs.push_back(text);
-      heard.last_run_open = false;
-      break;
-    case 'S':
-      heard.sandboxes.insert(text);
-      break;
-    case 'X':
-      heard.sandboxes.erase(text);
-      break;
-    default:
-      break;
-  }
-}
-
 std::string signal_name(int signal) {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
   if (const char* abbrev = ::sigabbrev_np(signal)) return std::string("SIG") + abbrev;
@@ -91,30 +52,17 @@ std::string signal_name(int signal) {
 
 // Says what ended the worker and cleans up after it; the exit status.
 int after_a_killed_worker(const Heard& heard, int status) {
-  std::string said = "\nthe suite was ended by ";
+  std::string what;
   int exit_status = 1;
   if (WIFSIGNALED(status)) {
-    said += signal_name(WTERMSIG(status));
+    what = signal_name(WTERMSIG(status));
     exit_status = 128 + WTERMSIG(status);
   } else {
-    said += "a wait status that reports no end (" + std::to_string(status) + ")";
+    what = "a wait status that reports no end (" + std::to_string(status) + ")";
   }
-  said += " during " + (heard.current_case.empty() ? "its start" : heard.current_case) + "\n";
-  if (!heard.runs.empty()) {
-    said += "tool runs of this case (paste a line into a POSIX shell to repeat the run):\n";
-    for (const std::string& run : heard.runs) said += "  " + run + "\n";
-  }
-  for (const LeftoverProcess& process : end_own_children(nullptr, kEndLimit).killed) {
-    said += "still running after the suite ended, killed: pid " + std::to_string(process.pid) +
-            ": " + process.command_line + "\n";
-  }
-  for (const std::string& sandbox : heard.sandboxes) {
-    if (const std::string error = remove_tree(sandbox); !error.empty()) {
-      said += "sandbox not removed: " + error + "\n";
-    } else {
-      said += "sandbox removed: " + sandbox + "\n";
-    }
-  }
+  std::string said = ended_account(heard, what);
+  said += killed_lines(end_own_children(nullptr, kEndLimit).killed);
+  said += remove_sandboxes(heard);
   std::cout << said << std::flush;
   return exit_status;
 }
@@ -173,17 +121,12 @@ std::optional<int> supervise(int& argc, char** argv) {
   writing.reset();
 
   Heard heard;
-  std::string pending;
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(reading.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    pending.append(buffer, static_cast<std::size_t>(n));
-    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      hear(heard, std::string_view(pending).substr(0, end));
-      pending.erase(0, end + 1);
-    }
+    heard.take(std::string_view(buffer, static_cast<std::size_t>(n)));
   }
   int status = 0;
   while (::waitpid(worker, &status, 0) < 0 && errno == EINTR) {

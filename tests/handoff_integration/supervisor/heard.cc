@@ -1,0 +1,84 @@
+#include "supervisor/heard.h"
+
+#include <filesystem>
+
+#include "case_end/remove_tree.h"
+
+namespace suite {
+
+void Heard::take(std::string_view bytes) {
+  pending_.append(bytes);
+  for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+    hear(std::string_view(pending_).substr(0, end));
+    pending_.erase(0, end + 1);
+  }
+}
+
+void Heard::hear(std::string_view line) {
+  if (line.size() < 2) return;
+  const std::string text(line.substr(2));
+  switch (line[0]) {
+    case 'C':
+      current_case = text;
+      runs.clear();
+      last_run_open = false;
+      break;
+    case 'B':
+      runs.push_back(text + "  # run " + std::to_string(runs.size() + 1) +
+                     ": still running when the suite was ended");
+      last_run_open = true;
+      break;
+    case 'R':
+      if (last_run_open) runs.pop_back();
+      runs.push_back(text);
+      last_run_open = false;
+      break;
+    case 'S':
+      sandboxes.insert(text);
+      break;
+    case 'X':
+      sandboxes.erase(text);
+      break;
+    case 'E':
+      ended = true;
+      break;
+    default:
+      break;
+  }
+}
+
+std::string ended_account(const Heard& heard, std::string_view what) {
+  std::string said = "\nthe suite was ended by " + std::string(what);
+  said += " during " + (heard.current_case.empty() ? "its start" : heard.current_case) + "\n";
+  if (!heard.runs.empty()) {
+    said += "tool runs of this case (paste a line into a POSIX shell to repeat the run):\n";
+    for (const std::string& run : heard.runs) said += "  " + run + "\n";
+  }
+  return said;
+}
+
+std::string killed_lines(const std::vector<LeftoverProcess>& killed) {
+  std::string said;
+  for (const LeftoverProcess& process : killed) {
+    said += "still running after the suite ended, killed: pid " + std::to_string(process.pid) +
+            ": " + process.command_line + "\n";
+  }
+  return said;
+}
+
+std::string remove_sandboxes(const Heard& heard) {
+  std::string said;
+  for (const std::string& sandbox : heard.sandboxes) {
+    // The worker reports paths as UTF-8 text, which is what a path made
+    // from char8_t reads on every system.
+    const std::filesystem::path path(std::u8string(sandbox.begin(), sandbox.end()));
+    if (const std::string error = remove_tree(path); !error.empty()) {
+      said += "sandbox not removed: " + error + "\n";
+    } else {
+      said += "sandbox removed: " + sandbox + "\n";
+    }
+  }
+  return said;
+}
+
+}  // namespace suite

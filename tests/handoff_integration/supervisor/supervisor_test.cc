@@ -1,0 +1,80 @@
+// The platform-neutral part of the supervisor: what it makes of the
+// worker's report, and how it names a Windows exit code.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "supervisor/exit_code_text.h"
+#include "supervisor/heard.h"
+
+namespace suite {
+namespace {
+
+TEST(Heard, LinesSplitAcrossReadsCountOnceComplete) {
+  Heard heard;
+  heard.take("C handoff_integration.fir");
+  EXPECT_EQ(heard.current_case, "");
+  heard.take("st\nB kelo a\nR kelo a  # run 1: exit code 0\nB ke");
+  EXPECT_EQ(heard.current_case, "handoff_integration.first");
+  ASSERT_EQ(heard.runs.size(), 1u);
+  heard.take("lo b\n");
+  ASSERT_EQ(heard.runs.size(), 2u);
+  EXPECT_EQ(heard.runs[0], "kelo a  # run 1: exit code 0");
+  EXPECT_EQ(heard.runs[1], "kelo b  # run 2: still running when the suite was ended");
+  EXPECT_FALSE(heard.ended);
+  heard.take("E exit\n");
+  EXPECT_TRUE(heard.ended);
+}
+
+TEST(Heard, AnEndedRunReplacesItsBeginAndANewCaseForgetsTheRuns) {
+  Heard heard;
+  heard.take("C one\nB kelo x\nR kelo x  # run 1: exit code 2\nS /tmp/s1\nC two\nB kelo y\n");
+  ASSERT_EQ(heard.runs.size(), 1u);
+  EXPECT_EQ(heard.runs[0], "kelo y  # run 1: still running when the suite was ended");
+  const std::string said = ended_account(heard, "SIGKILL");
+  EXPECT_EQ(said,
+            "\nthe suite was ended by SIGKILL during two\n"
+            "tool runs of this case (paste a line into a POSIX shell to repeat the run):\n"
+            "  kelo y  # run 1: still running when the suite was ended\n");
+  // Sandboxes outlive their case: they stay until reported removed.
+  EXPECT_EQ(heard.sandboxes.count("/tmp/s1"), 1u);
+}
+
+TEST(Heard, NothingHeardIsTheSuitesStart) {
+  EXPECT_EQ(ended_account(Heard{}, "exit code 3"),
+            "\nthe suite was ended by exit code 3 during its start\n");
+}
+
+TEST(Heard, TheSandboxesStillThereAreRemovedAndNamed) {
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() /
+      ("heard_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::remove_all(base);
+  std::filesystem::create_directories(base / "kept" / "deep");
+  std::filesystem::create_directories(base / "removed" / "deep");
+  std::ofstream(base / "kept" / "deep" / "file") << "x";
+  std::ofstream(base / "removed" / "deep" / "file") << "x";
+  const std::string kept = (base / "kept").string();
+  const std::string removed = (base / "removed").string();
+  Heard heard;
+  heard.take("S " + kept + "\nS " + removed + "\nX " + kept + "\n");
+  EXPECT_EQ(remove_sandboxes(heard), "sandbox removed: " + removed + "\n");
+  EXPECT_FALSE(std::filesystem::exists(removed));
+  EXPECT_TRUE(std::filesystem::exists(base / "kept" / "deep" / "file"));
+  std::filesystem::remove_all(base);
+}
+
+TEST(ExitCodeText, NamesTheWayWindowsUsersReadCodes) {
+  EXPECT_EQ(exit_code_text(0xC0000005), "exit code 0xC0000005 (access violation)");
+  EXPECT_EQ(exit_code_text(0xC000013A), "exit code 0xC000013A (Ctrl+C)");
+  EXPECT_EQ(exit_code_text(0xC0000135), "exit code 0xC0000135");
+  EXPECT_EQ(exit_code_text(0xFFFFFFF7), "exit code 4294967287 (-9)");
+  EXPECT_EQ(exit_code_text(0x80000000), "exit code 2147483648 (-2147483648)");
+  EXPECT_EQ(exit_code_text(0), "exit code 0");
+  EXPECT_EQ(exit_code_text(0x7FFFFFFF), "exit code 2147483647");
+}
+
+}  // namespace
+}  // namespace suite
