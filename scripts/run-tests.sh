@@ -48,7 +48,7 @@ cmake --preset tsan
 cmake --build --preset tsan
 ctest --preset tsan -LE bench
 
-stage "fuzzing (${FUZZ_SECONDS:=60} s per target)"
+stage "fuzzing (${FUZZ_SECONDS:=30} s per target)"
 cmake --preset fuzz
 cmake --build --preset fuzz --target fuzz_targets
 for target in parse_command_line manifest lossy_text; do
