@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "kelo/platform.h"
 #include "kelo/utf8_path.h"
@@ -59,5 +60,12 @@ bool make_directory_link(const fs::path& target, const fs::path& link) {
   fs::create_directory_symlink(target, link, error);
   return !error && fs::is_symlink(fs::symlink_status(link, error));
 }
+
+ScopedVariable::ScopedVariable(std::string name, std::string_view value)
+    : name_(std::move(name)), earlier_(environment_variable(name_.c_str())) {
+  put_variable(name_, value);
+}
+
+ScopedVariable::~ScopedVariable() { put_variable(name_, earlier_.value_or("")); }
 
 }  // namespace kelo::testing

@@ -33,6 +33,10 @@ bool exists_no_follow(const std::filesystem::path& path);
 // the variable, as Windows has it. Names and values are UTF-8; on Windows
 // they are set as UTF-16, through the C runtime, so that both the runtime's
 // copies and the system's block see the new value.
+// Sets `name` to `value` in this process; an empty value removes it. One
+// file per platform (scoped_variable-posix.cc, scoped_variable-win32.cc).
+void put_variable(const std::string& name, std::string_view value);
+
 class ScopedVariable {
  public:
   ScopedVariable(std::string name, std::string_view value);
