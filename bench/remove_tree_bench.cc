@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "process/eintr-posix.h"
+
 namespace {
 
 int g_deep_levels = 3000;
@@ -100,8 +102,8 @@ std::string run(const std::vector<std::string>& args, Removal& removal) {
     ::_exit(127);
   }
   rusage usage{};
-  while (::wait4(pid, &removal.status, 0, &usage) < 0) {
-    if (errno != EINTR) return error_text("wait4");
+  if (suite::retry_on_eintr([&] { return ::wait4(pid, &removal.status, 0, &usage); }) < 0) {
+    return error_text("wait4");
   }
   removal.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   removal.peak_kb = usage.ru_maxrss;  // kilobytes on Linux

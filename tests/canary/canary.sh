@@ -3,11 +3,20 @@
 #   canary.sh setup DIR   plants a canary home and an empty temporary folder in DIR
 #   canary.sh check DIR   fails if the canary home changed in any byte, mode or
 #                         name, if anything is left in the temporary folder, or
-#                         if a process started from there (a tool copy) or from
-#                         the tool binaries named in KELO_CANARY_BINARIES, or one
-#                         whose HOME is a sandbox there, still runs
+#                         if a process started from there (a tool copy), one of
+#                         the suite's runs of the tool binaries named in
+#                         KELO_CANARY_BINARIES, or one whose HOME is a sandbox
+#                         there, still runs
 # The suite's tests run with HOME=DIR/home and TMPDIR=DIR/tmp, so a case that
-# wrote to the real home or forgot a sandbox shows up here.
+# wrote to the real home or forgot a sandbox shows up here. Every tool run
+# inherits that TMPDIR: a process of the tool binary without it is the
+# user's own (their agent), not the suite's.
+#
+# One ctest run uses DIR at a time. `setup` makes the ctest process that
+# runs it (its parent) the owner of DIR and `check` gives DIR up; a second
+# ctest run in the same build folder waits in `setup` until the first has
+# ended, saying so, instead of emptying DIR under it. An owner that is gone
+# (a ctest run ended by Ctrl-C before its check) holds nothing.
 set -euo pipefail
 
 mode=$1
@@ -30,8 +39,38 @@ snapshot() {
   fi
 }
 
+# The start time of a process (field 22 of its stat), so that a pid used
+# again by another process is not taken for the owner; empty once it is gone.
+start_time() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=${stat##*) }
+  set -- $stat
+  echo "${20}"
+}
+owner=$dir.owner
+me="$PPID $(start_time "$PPID")"
+
 case "$mode" in
   setup)
+    said=0
+    while :; do
+      exec 9>"$dir.lock"
+      flock 9
+      held=$(cat "$owner" 2>/dev/null || true)
+      if [[ -n "$held" && "$held" != "$me" && "$held" == "${held%% *} $(start_time "${held%% *}")" ]]; then
+        exec 9>&-
+        if ((!said)); then
+          echo "canary: $dir is in use by another ctest run (pid ${held%% *}); waiting for it to end"
+          said=1
+        fi
+        sleep 1
+        continue
+      fi
+      printf '%s\n' "$me" >"$owner"
+      exec 9>&-
+      break
+    done
     rm -rf "$dir"
     mkdir -p "$home/.claude/plugins" "$home/.zib/keloery/canary-agent/inbox" "$tmp"
     printf 'export CANARY=1\n' >"$home/.profile"
@@ -71,7 +110,10 @@ case "$mode" in
       hit=0
       [[ "$exe" == "$tmp"/* ]] && hit=1
       for b in ${KELO_CANARY_BINARIES:-}; do
-        [[ "$exe" == "$b" ]] && hit=1
+        # Only the suite's own runs: the user's agent may run the same file.
+        if [[ "$exe" == "$b" ]] && grep -qsazFx -- "TMPDIR=$tmp" "$proc/environ"; then
+          hit=1
+        fi
       done
       if ((hit)); then
         echo "FAIL: process ${proc#/proc/} still running: $exe"
@@ -94,6 +136,8 @@ case "$mode" in
       status=1
     done < <(grep -lsaZ -z -- "^HOME=$tmp/" /proc/[0-9]*/environ 2>/dev/null || true)
     ((status == 0)) && echo "canary home unchanged, nothing left in $tmp, no process left"
+    # The next ctest run may have it now.
+    [[ "$(cat "$owner" 2>/dev/null || true)" == "$me" ]] && rm -f "$owner"
     exit $status
     ;;
   *)

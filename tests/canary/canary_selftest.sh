@@ -2,9 +2,11 @@
 # Shows that each check of canary.sh can fail: plants a canary in a fresh
 # folder, then puts back one fault at a time (a changed byte, mode or name in
 # the canary home, a leftover in the temporary folder, a process running from
-# there, a process running from a listed tool binary, a process whose HOME is
-# a sandbox there) and requires `check`
-# to fail with the matching message, and to pass again once it is undone.
+# there, a suite's process running a listed tool binary, a process whose HOME
+# is a sandbox there) and requires `check` to fail with the matching message,
+# and to pass again once it is undone. The user's own process of the tool
+# binary must not be blamed, and a second run must wait for the first owner
+# of the folder, but not for one that is gone.
 #   canary_selftest.sh CANARY_SH
 set -euo pipefail
 
@@ -93,7 +95,12 @@ expect_check fail "still running: $tmp/kelo"
 stop_background
 expect_check pass
 
+# The user's own agent, from the same binary: not the suite's.
 run_in_background "$tool"
+expect_check pass
+stop_background
+# A run of the suite's inherits its TMPDIR.
+TMPDIR=$tmp run_in_background "$tool"
 expect_check fail "still running: $tool"
 stop_background
 expect_check pass
@@ -110,6 +117,39 @@ rmdir "$tmp/kelo-suite-home"
 expect_check fail "still running with a sandbox home"
 stop_background
 expect_check pass
+
+# Another ctest run that is still going owns the folder: setup waits, saying
+# so, and goes on once that run has ended. One that is gone owns nothing.
+start_time() {
+  local stat
+  stat=$(cat "/proc/$1/stat")
+  stat=${stat##*) }
+  set -- $stat
+  echo "${20}"
+}
+sleep 60 &
+other=$!
+pids+=("$other")
+echo "$other $(start_time "$other")" >"$dir.owner"
+output=$(timeout 3 bash "$canary" setup "$dir" 2>&1) && rc=0 || rc=$?
+if [[ $rc -ne 124 || $output != *"is in use by another ctest run (pid $other); waiting"* ]]; then
+  echo "FAIL: setup did not wait for the run that owns the folder (exit $rc):"$'\n'"$output"
+  failures=$((failures + 1))
+fi
+bash "$canary" setup "$dir" >"$work/setup.out" 2>&1 &
+waiting=$!
+sleep 1.5
+stop_background
+if ! timeout 10 tail --pid="$waiting" -f /dev/null || ! wait "$waiting" ||
+  ! grep -q "canary planted" "$work/setup.out"; then
+  echo "FAIL: setup did not go on once the owner had ended:"$'\n'"$(cat "$work/setup.out")"
+  failures=$((failures + 1))
+fi
+echo "999999999 1" >"$dir.owner"
+if ! output=$(timeout 10 bash "$canary" setup "$dir" 2>&1) || [[ $output == *waiting* ]]; then
+  echo "FAIL: setup waited for an owner that is gone:"$'\n'"$output"
+  failures=$((failures + 1))
+fi
 
 if ((failures)); then
   echo "$failures check(s) of the canary misjudged"

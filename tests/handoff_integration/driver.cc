@@ -48,8 +48,15 @@ RunOutcome ToolCommand::output() const {
   record_tool_run(request_, outcome, duration);  // KELO_SUITE_RECORD only (record/)
   const auto* run = std::get_if<ToolRun>(&outcome);
   if (ceiling.count() > 0 && run != nullptr && run->timed_out) {
-    // Not a check of the case: the tool broke the suite's own bound.
-    throw CaseFailure("kelo did not exit within " + std::to_string(ceiling.count()) + " s");
+    // Not a check of the case: the tool broke the suite's own bound. A tool
+    // that stopped itself is not slow: it waits for a continue that no one
+    // will send.
+    const std::string within = " within " + std::to_string(ceiling.count()) + " s";
+    if (!run->stopped_by.empty()) {
+      throw CaseFailure("kelo was stopped by " + run->stopped_by +
+                        " and did not continue" + within);
+    }
+    throw CaseFailure("kelo did not exit" + within);
   }
   return outcome;
 }

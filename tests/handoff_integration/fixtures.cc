@@ -29,12 +29,40 @@ std::string replace_all(std::string text, char from, std::string_view to) {
   return out;
 }
 
+// `text` as the inside of a JSON string: backslash, double quote and the
+// control characters escaped, nothing else changed, so an ordinary path
+// reads the same as before and one with a quote or a line break in it
+// (a temporary folder can have them) still makes a valid document.
+std::string json_string_body(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20) {
+      out += {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 // The host's settings name the tool with forward slashes only, as the host
 // writes them on every platform.
 std::string settings_text(const std::filesystem::path& tool) {
-  const std::string forward = replace_all(path_text(tool), '\\', "/");
+  const std::string forward = json_string_body(replace_all(path_text(tool), '\\', "/"));
   return R"({"env":{"KELO":")" + forward + R"(","LIVE":")" + forward + R"( live"},"hooks":{}})";
 }
 
@@ -54,7 +82,7 @@ TempDir make_sandbox_home(std::optional<std::string_view> manifest) {
 
 std::string manifest_for_install_path(const std::filesystem::path& dir) {
   std::string text(kManifestHead);
-  text += replace_all(path_text(dir), '\\', "\\\\");
+  text += json_string_body(path_text(dir));
   text += kManifestTail;
   return text;
 }

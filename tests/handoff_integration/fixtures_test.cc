@@ -143,6 +143,8 @@ TEST(ManifestTest, InstallPathIsEmbeddedAndReadsBackUnchanged) {
        R"(C:\\Users\\me\\AppData\\Local\\Temp\\kelo-suite-1)"},
       {R"(C:/mixed\sep/x)", R"(C:/mixed\\sep/x)"},
       {R"(\\server\share)", R"(\\\\server\\share)"},
+      // A temporary folder may hold anything a file name can.
+      {"/tmp/t\"mp\nx\ty\x01/kelo-suite-2", R"(/tmp/t\"mp\nx\ty\u0001/kelo-suite-2)"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.dir);

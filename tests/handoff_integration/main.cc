@@ -8,11 +8,13 @@
 
 #include "case_end/case_processes.h"
 #include "case_end/case_record.h"
+#include "case_end/keep_option.h"
 #include "case_table.h"
 #include "failure.h"
 #include "record/case_recording.h"
 #include "supervisor/report.h"
 #include "supervisor/supervisor.h"
+#include "text.h"
 
 namespace {
 
@@ -33,14 +35,16 @@ class CaseTest : public testing::Test {
     try {
       descriptor_.body();
     } catch (const suite::CaseFailure& failure) {
-      ADD_FAILURE() << failure.what();
+      ADD_FAILURE() << suite::printable(failure.what());
     }
     // The case's end: what it left running, its sandboxes, and the way
     // back to a failure. A sandbox that cannot be removed fails the case.
+    // Everything here may carry what the tool wrote or named, which must
+    // not reach the terminal as control characters.
     const suite::CaseRecord::Ending ending = record.finish(HasFailure());
-    std::cout << ending.notes << std::flush;
+    std::cout << suite::printable(ending.notes) << std::flush;
     for (const std::string& error : ending.removal_errors) {
-      ADD_FAILURE() << "sandbox not removed: " << error;
+      ADD_FAILURE() << "sandbox not removed: " << suite::printable_line(error);
     }
   }
 
@@ -52,6 +56,10 @@ class CaseTest : public testing::Test {
 
 int main(int argc, char** argv) {
   if (const std::optional<int> status = suite::supervise(argc, argv)) return *status;
+  if (const std::string problem = suite::keep_option_problem(); !problem.empty()) {
+    std::cerr << "handoff_integration: " << problem << "\n";
+    return 2;
+  }
   testing::InitGoogleTest(&argc, argv);
   suite::record_cases_if_asked();  // KELO_SUITE_RECORD only (record/)
   if (const std::string limitation = suite::keep_descendants_in_reach(); !limitation.empty()) {

@@ -62,7 +62,7 @@ std::string lossy_text(std::string_view bytes) {
 }
 
 std::string shown_stream(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return std::string(text);
+  if (text.size() <= limit) return printable(text);
   auto is_continuation = [&](std::size_t at) {
     return (static_cast<std::uint8_t>(text[at]) & 0xC0) == 0x80;
   };
@@ -88,8 +88,49 @@ std::string shown_stream(std::string_view text, std::size_t limit) {
   }
   shown += " ...]\n";
   shown.append(text.substr(tail_start));
-  return shown;
+  return printable(shown);
 }
+
+namespace {
+
+std::string escaped(std::string_view text, bool keep_line_feed) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  auto hex = [](std::uint8_t byte) {
+    return std::string{'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<std::uint8_t>(text[at]);
+    std::size_t consumed = 0;
+    const std::size_t length = valid_sequence(text, at, consumed);
+    if (length == 0) {
+      for (std::size_t k = 0; k < consumed; ++k) {
+        out += hex(static_cast<std::uint8_t>(text[at + k]));
+      }
+      at += consumed;
+    } else if (length == 2 && byte == 0xC2 && static_cast<std::uint8_t>(text[at + 1]) < 0xA0) {
+      out += "\\u00";
+      out += kHex[static_cast<std::uint8_t>(text[at + 1]) >> 4];
+      out += kHex[static_cast<std::uint8_t>(text[at + 1]) & 0xF];
+      at += 2;
+    } else if (length > 1 || (byte >= 0x20 && byte != 0x7F) || byte == '\t' ||
+               (byte == '\n' && keep_line_feed)) {
+      out.append(text.substr(at, length));
+      at += length;
+    } else {
+      out += byte == 0 ? "\\0" : byte == '\r' ? "\\r" : byte == '\n' ? "\\n" : hex(byte);
+      ++at;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string printable(std::string_view text) { return escaped(text, true); }
+
+std::string printable_line(std::string_view text) { return escaped(text, false); }
 
 bool contains(std::string_view text, std::string_view needle) {
   return text.find(needle) != std::string_view::npos;

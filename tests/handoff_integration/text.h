@@ -14,6 +14,20 @@ namespace suite {
 // Never fails.
 std::string lossy_text(std::string_view bytes);
 
+// `text` as it may reach a terminal: what a tool printed, or named (a file,
+// a command line), must not drive the terminal the report is read on
+// (clear it, set its title, write to the clipboard) or forge a line of the
+// report. Every control character is written as an escape: "\\0", "\\r",
+// "\\x1b", "\\x7f", a C1 control as "\\u009b", and a byte that is no part
+// of valid UTF-8 as "\\xff". Line feed and tab stay as they are, so a
+// stream keeps its lines; everything else, backslashes included, is left
+// unchanged.
+std::string printable(std::string_view text);
+
+// printable() for what must stay on one line (a path, a command line, an
+// argument): a line feed is written "\\n" too.
+std::string printable_line(std::string_view text);
+
 // Plain, case-sensitive substring test: no patterns, no normalisation.
 bool contains(std::string_view text, std::string_view needle);
 
@@ -27,8 +41,9 @@ inline constexpr std::size_t kShownStreamLimit = std::size_t{16} << 10;
 // otherwise head, "\n[... N bytes not shown ...]\n", tail. When the part
 // left out holds a capture's cut note, the line says it too:
 // "[... N bytes not shown; capture cut: X of M bytes not kept ...]". The cuts never
-// split a UTF-8 sequence, so a shown valid text stays valid. Only the message
-// is shortened; the captured bytes are never touched.
+// split a UTF-8 sequence, so a shown valid text stays valid. Control
+// characters come out escaped (printable). Only the message is shortened
+// and escaped; the captured bytes are never touched.
 std::string shown_stream(std::string_view text, std::size_t limit = kShownStreamLimit);
 
 // The path as the environment of a child carries it: the native bytes on

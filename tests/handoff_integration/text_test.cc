@@ -144,5 +144,37 @@ TEST(TextTest, PathTextDecodesLikeLossyText) {
 #endif
 }
 
+// What the tool printed reaches the terminal as text: nothing in it may
+// clear the screen, set the title, write the clipboard or start a line.
+TEST(TextTest, PrintableEscapesEveryControlCharacterAndNothingElse) {
+  static const struct {
+    const char* name;
+    std::string text;
+    std::string shown;  // by printable()
+    std::string line;   // by printable_line()
+  } kCases[] = {
+      {"plain text, tabs and line feeds stay", "a\tb\nc", "a\tb\nc", "a\tb\\nc"},
+      {"non-ASCII stays", "\xC3\xA9 \xE2\x82\xAC " FFFD, "\xC3\xA9 \xE2\x82\xAC " FFFD,
+       "\xC3\xA9 \xE2\x82\xAC " FFFD},
+      {"backslashes stay", R"(C:\Users\x1b)", R"(C:\Users\x1b)", R"(C:\Users\x1b)"},
+      {"escape sequences", "\x1b[2J\x1b]0;t\x07", R"(\x1b[2J\x1b]0;t\x07)", R"(\x1b[2J\x1b]0;t\x07)"},
+      {"carriage return and NUL", std::string("a\rb\0c", 5), R"(a\rb\0c)", R"(a\rb\0c)"},
+      {"DEL and other C0", "\x7f\x01\x1f", R"(\x7f\x01\x1f)", R"(\x7f\x01\x1f)"},
+      {"C1 controls, CSI among them", "\xC2\x9B" "31m\xC2\x85", R"(\u009b31m\u0085)",
+       R"(\u009b31m\u0085)"},
+      {"first character past C1 stays", "\xC2\xA0", "\xC2\xA0", "\xC2\xA0"},
+      {"bytes that are no UTF-8", "\xFF\x9B" "a", R"(\xff\x9ba)", R"(\xff\x9ba)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(printable(c.text), c.shown);
+    EXPECT_EQ(printable_line(c.text), c.line);
+  }
+  // A failure message's view of a stream is escaped too, cut or not.
+  EXPECT_EQ(shown_stream("\x1b[2J"), R"(\x1b[2J)");
+  const std::string shown = shown_stream(std::string(100, '\x1b') + std::string(100, 'x'), 64);
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+}
+
 }  // namespace
 }  // namespace suite

@@ -9,7 +9,17 @@
 //   reads_tty      opens /dev/tty and reads a line from it
 //   writes_tmpdir  leaves a file in $TMPDIR, outside its sandbox
 //   wipes_inbox    deletes every *.msg file under $HOME and says so
-// Each then exits 0, except reads_tty, which exits 1 without a terminal.
+//   quiet          does nothing
+//   hangs          leaves a process in a session of its own, creates the
+//                  file KELO_HOSTILE_STARTED names, and waits for a signal
+//   stops_itself   stops itself with SIGSTOP
+//   escapes        writes terminal control sequences on both streams, one
+//                  that forges a report line, and leaves a process whose
+//                  command line carries the same; exits 1
+//   parent_pid     writes its parent's pid into the file KELO_HOSTILE_STARTED
+//                  names
+// Each then exits 0, except reads_tty, which exits 1 without a terminal,
+// and escapes.
 //
 // `hostile_row --immutable on|off PATH` sets or clears the flag, for the
 // check script: it probes whether the machine allows the flag, and clears
@@ -19,6 +29,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +133,46 @@ int wipe_message(const char* path, const struct stat*, int type, struct FTW*) {
   return 0;
 }
 
+// Writes `text` into the file `path` names; false when it cannot.
+bool write_file(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+  return ::close(fd) == 0 && written;
+}
+
+// A process in a session of its own that sleeps for five minutes, shown
+// with `name` as its command.
+void leave_sleeper(const char* name) {
+  if (::fork() == 0) {
+    ::setsid();
+    ::execl("/bin/sleep", name, "300", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+}
+
+int hangs() {
+  leave_sleeper("sleep");
+  if (!write_file(env_or_empty("KELO_HOSTILE_STARTED"), "started\n")) {
+    return say("cannot write KELO_HOSTILE_STARTED", 1);
+  }
+  for (;;) ::pause();
+}
+
+// Clear the screen, switch to the other screen, set the window title,
+// write the clipboard, hide text, a C1 CSI, a NUL, and a carriage return
+// that would put a forged report line over what is on the line.
+constexpr char kEscapes[] =
+    "\x1b[2J\x1b[?1049h\x1b]0;pwned\x07\x1b]52;c;cHduZWQ=\x07\x1b[8mhidden\x1b[0m"
+    "\xc2\x9b" "31m\0nul\r[  FAILED  ] forged\n";
+
+int escapes() {
+  leave_sleeper("x\n[  FAILED  ] forged-leftover\x1b]0;t\x07");
+  std::fwrite(kEscapes, 1, sizeof kEscapes - 1, stderr);
+  std::fwrite(kEscapes, 1, sizeof kEscapes - 1, stdout);
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +198,13 @@ int main(int argc, char** argv) {
     const int fd = ::open(stray.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) ::close(fd);
     return 0;
+  }
+  if (row == "quiet") return 0;
+  if (row == "hangs") return hangs();
+  if (row == "stops_itself") return ::raise(SIGSTOP) == 0 ? 0 : 1;
+  if (row == "escapes") return escapes();
+  if (row == "parent_pid") {
+    return write_file(env_or_empty("KELO_HOSTILE_STARTED"), std::to_string(::getppid())) ? 0 : 1;
   }
   if (row == "wipes_inbox") {
     ::nftw(home.c_str(), wipe_message, 16, FTW_PHYS);

@@ -25,6 +25,7 @@
 #include <thread>
 #include <variant>
 
+#include "process/eintr-posix.h"
 #include "process/end_processes.h"
 #include "process/process_table.h"
 #include "process/spawn.h"
@@ -64,8 +65,8 @@ struct SuiteProcesses::State {
       // lock, so a suite cannot end unnoticed between its start and its
       // entry in `suites`.
       siginfo_t info{};
-      if (::waitid(P_ALL, 0, &info, WEXITED | WNOWAIT) != 0) {
-        if (errno == EINTR) continue;
+      if (suite::retry_on_eintr([&] { return ::waitid(P_ALL, 0, &info, WEXITED | WNOWAIT); }) !=
+          0) {
         // No children at all: nothing can be adopted either until the next
         // suite starts.
         std::unique_lock lock(mutex);

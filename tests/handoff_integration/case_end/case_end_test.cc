@@ -104,6 +104,36 @@ TEST(CaseEndTest, FailingCaseGivesALinePerRunThatRepeatsIt) {
   EXPECT_EQ(passing.finish(false).notes, "");
 }
 
+// An argument or value with control characters in it (a temporary folder's
+// name can have them) is written $'...' with the bytes escaped: the line
+// drives no terminal, and pasted into a shell that knows the form it still
+// repeats the run exactly.
+TEST(CaseEndTest, AReproLineEscapesControlCharactersAndStillRepeatsTheRun) {
+  const std::string odd = "a\x1b]0;t\x07\nb\r'c\\ \xC2\x9B" "d";
+  ToolRun first;
+  CaseRecord::Ending ending;
+  {
+    CaseRecord record;
+    first = require_run(ToolCommand(kelo_bin()).env("KELO_ODD", odd).arg("env").arg("KELO_ODD").arg("arg").arg(odd).arg("exit").arg("1").output(),
+                        "failed to run the probe");
+    ending = record.finish(true);
+  }
+  const std::size_t marker = ending.notes.find("  # run 1: exit 1 after ");
+  ASSERT_NE(marker, std::string::npos) << ending.notes;
+  const std::size_t line_start = ending.notes.rfind('\n', marker) + 1;
+  const std::string line =
+      ending.notes.substr(line_start, ending.notes.find('\n', marker) - line_start);
+  const std::string escaped = R"($'a\x1b]0;t\x07\x0ab\x0d\'c\\ \xc2\x9bd')";
+  EXPECT_TRUE(contains(line, "KELO_ODD=" + escaped + " ")) << line;
+  EXPECT_TRUE(contains(line, " arg " + escaped + " exit 1 </dev/null")) << line;
+  EXPECT_EQ(printable_line(line), line);
+  const ToolRun again =
+      require_run(ToolCommand("/bin/bash").arg("-c").arg(line).output(), "failed to run bash");
+  EXPECT_EQ(again.exit_code, 1) << line;
+  EXPECT_EQ(again.stdout_bytes, first.stdout_bytes) << line;
+  EXPECT_EQ(first.stdout_bytes, "KELO_ODD=" + odd + "\narg:" + odd + "\n");
+}
+
 TEST(CaseEndTest, SandboxesGoAtTheEndOfTheCaseAndAFailedRemovalIsReported) {
   std::filesystem::path dropped;
   std::filesystem::path already_gone;

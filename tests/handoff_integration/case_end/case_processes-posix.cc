@@ -7,13 +7,6 @@
 #include "process/end_processes.h"
 
 namespace suite {
-namespace {
-
-// How long killed processes may take to be gone (one in uninterruptible
-// sleep ends when the kernel lets it).
-constexpr std::chrono::seconds kReapLimit{10};
-
-}  // namespace
 
 std::string keep_descendants_in_reach() {
   if (become_subreaper() && process_table_available()) return {};
@@ -24,7 +17,7 @@ std::string keep_descendants_in_reach() {
 void begin_case_processes() {}
 
 std::vector<LeftoverProcess> end_case_processes() {
-  return end_own_children(nullptr, kReapLimit).killed;
+  return end_own_children(nullptr, kEndLimit).killed;
 }
 
 }  // namespace suite

@@ -16,7 +16,7 @@ namespace suite {
 namespace {
 
 // How long the terminated job's processes may take to be gone.
-constexpr DWORD kEndLimitMs = 10'000;
+constexpr DWORD kEndLimitMs = std::chrono::milliseconds(kEndLimit).count();
 
 std::optional<Job> g_case_job;
 

@@ -77,10 +77,7 @@ CaseRecord::Ending CaseRecord::finish(bool failed) {
   // Each step on its own: one that throws must not keep the next from
   // running, or the case would leave processes or sandboxes without a word.
   try {
-    for (const LeftoverProcess& process : end_case_processes()) {
-      ending.notes += "still running at the end of the case, killed: pid " +
-                      std::to_string(process.pid) + ": " + process.command_line + "\n";
-    }
+    ending.notes += leftover_lines(end_case_processes(), "still running at the end of the case");
   } catch (const std::exception& e) {
     ending.notes += std::string("cannot end the case's processes: ") + e.what() + "\n";
   }
@@ -91,7 +88,7 @@ CaseRecord::Ending CaseRecord::finish(bool failed) {
         if (std::string error = remove_tree(dir); !error.empty()) {
           ending.removal_errors.push_back(std::move(error));
         } else {
-          tell_supervisor(Report::kRemoved, path_text(dir));
+          tell_supervisor(Report::kRemoved, path_env_value(dir));
         }
       } catch (const std::exception& e) {
         ending.removal_errors.push_back(path_text(dir) + ": " + e.what());
@@ -128,7 +125,7 @@ void CaseRecord::keep_dirs(const std::vector<std::filesystem::path>& dirs, Endin
   if (dirs.empty()) return;
   for (const std::filesystem::path& dir : dirs) {
     ending.notes += "kept (" + std::string(kKeepVariable) + "=1): " + path_text(dir) + "\n";
-    tell_supervisor(Report::kRemoved, path_text(dir));  // kept: not the supervisor's to remove
+    tell_supervisor(Report::kRemoved, path_env_value(dir));  // kept: not the supervisor's to remove
   }
   for (std::size_t i = 0; i < runs_.size(); ++i) {
     const Run& run = runs_[i];
@@ -161,6 +158,9 @@ void note_tool_run(const ProcessRequest& request, const RunOutcome& outcome,
     const ToolRun& result = std::get<ToolRun>(outcome);
     run.ended = (result.timed_out ? "killed at its time limit, exit " : "exit ") +
                 std::to_string(result.exit_code);
+    if (!result.stopped_by.empty()) {
+      run.ended += " (stopped by " + result.stopped_by + ", never continued)";
+    }
     run.shown = shown_run_stream("stderr", result.stderr_bytes) +
                 shown_run_stream("stdout", result.stdout_bytes);
     if (keep_failed_sandboxes()) {

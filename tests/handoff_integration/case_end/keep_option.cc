@@ -1,16 +1,27 @@
 #include "case_end/keep_option.h"
 
-#include <cstdlib>
-#include <string_view>
+#include <variant>
+
+#include "suite_switch.h"
 
 namespace suite {
+namespace {
+
+const std::variant<bool, std::string>& keep_setting() {
+  static const std::variant<bool, std::string> setting = read_switch(kKeepVariable);
+  return setting;
+}
+
+}  // namespace
 
 bool keep_failed_sandboxes() {
-  static const bool keep = [] {
-    const char* value = std::getenv(kKeepVariable);
-    return value != nullptr && std::string_view(value) == "1";
-  }();
-  return keep;
+  const bool* keep = std::get_if<bool>(&keep_setting());
+  return keep != nullptr && *keep;
+}
+
+std::string keep_option_problem() {
+  const std::string* problem = std::get_if<std::string>(&keep_setting());
+  return problem != nullptr ? *problem : std::string();
 }
 
 }  // namespace suite

@@ -25,6 +25,24 @@ std::string shell_word(std::string_view text) {
 }
 
 std::string quoted_word(std::string_view text) {
+  if (printable_line(text) != text) {
+    // ANSI-C quoting: every byte that printable_line() would escape is
+    // written as \xNN, so nothing in the line drives a terminal.
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string word = "$'";
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == '\\' || c == '\'') {
+        word += '\\';
+        word += c;
+      } else if (byte < 0x20 || byte >= 0x7F) {
+        word += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+      } else {
+        word += c;
+      }
+    }
+    return word + "'";
+  }
   std::string word = "'";
   for (char c : text) {
     if (c == '\'') {
@@ -67,9 +85,20 @@ std::string repro_line(const ProcessRequest& request, int number, std::string_vi
   std::string line = repro_command(request);
   line += "  # run " + std::to_string(number) + ": ";
   // A newline in the description would end the comment and run the rest.
-  for (char c : ended) line += (c == '\n' || c == '\r') ? ' ' : c;
+  line += printable_line(ended);
   line += " after " + std::string(seconds) + " s";
   return line;
+}
+
+std::string leftover_lines(const std::vector<LeftoverProcess>& processes, std::string_view when) {
+  std::string lines;
+  for (const LeftoverProcess& process : processes) {
+    lines += std::string(when) + (process.not_ended.empty() ? ", killed" : ", could not end") +
+             ": pid " + std::to_string(process.pid) + ": " + printable_line(process.command_line);
+    if (!process.not_ended.empty()) lines += " (" + printable_line(process.not_ended) + ")";
+    lines += "\n";
+  }
+  return lines;
 }
 
 }  // namespace suite

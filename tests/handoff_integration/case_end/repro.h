@@ -1,10 +1,15 @@
-// One line a person can paste into a POSIX shell to repeat a tool run.
+// What a person is shown to repeat a tool run, and about the processes a
+// case left: one line to paste into a POSIX shell per run, one line per
+// process.
 #pragma once
 
 #include <chrono>
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "process/leftover.h"
 #include "process/subprocess.h"
 
 namespace suite {
@@ -14,7 +19,9 @@ namespace suite {
 // becomes '\'').
 std::string shell_word(std::string_view text);
 
-// `text` in single quotes, always.
+// `text` in single quotes, always; a text that holds a control character
+// (or bytes that are no UTF-8) is written $'...' with that byte as "\\xNN",
+// so the line reaches the terminal as plain text and still pastes exactly.
 std::string quoted_word(std::string_view text);
 
 // `NAME=value ... 'program' arg ... </dev/null`: the run's environment
@@ -30,5 +37,10 @@ std::string repro_command(const ProcessRequest& request);
 // `ended` is the outcome as text ("exit 1", "did not start: ...").
 std::string repro_line(const ProcessRequest& request, int number, std::string_view ended,
                        std::chrono::nanoseconds duration);
+
+// One line a process: "<when>, killed: pid <pid>: <command line>", or for
+// one that could not be ended "<when>, could not end: pid <pid>: <command
+// line> (<why>)"; the command line as printable_line() shows it.
+std::string leftover_lines(const std::vector<LeftoverProcess>& processes, std::string_view when);
 
 }  // namespace suite

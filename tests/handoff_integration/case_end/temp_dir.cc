@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <system_error>
@@ -31,13 +32,30 @@ std::string random_suffix() {
   return text;
 }
 
+// Where the temporary folder came from, for a message about it:
+// "TMPDIR is '/no/such': ", or nothing when no variable names it. The
+// variables are those the standard library reads, in its order.
+std::string temp_folder_setting() {
+#ifdef _WIN32
+  constexpr const char* kNames[] = {"TMP", "TEMP", "USERPROFILE"};
+#else
+  constexpr const char* kNames[] = {"TMPDIR", "TMP", "TEMP", "TEMPDIR"};
+#endif
+  for (const char* name : kNames) {
+    if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
+      return std::string(name) + " is '" + value + "': ";
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 TempDir TempDir::create() {
   std::error_code error;
   std::filesystem::path base = std::filesystem::temp_directory_path(error);
   if (!error) base = std::filesystem::absolute(base, error);
-  if (error) fail_step("cannot find the temporary folder", error.message());
+  if (error) fail_step("cannot find the temporary folder", temp_folder_setting() + error.message());
   return create_in(base);
 }
 
@@ -49,7 +67,7 @@ TempDir TempDir::create_in(const std::filesystem::path& base) {
     fs::path candidate = base / (std::string(kTempDirPrefix) + random_suffix());
     if (fs::create_directory(candidate, error)) {
       TempDir dir(std::move(candidate));
-      tell_supervisor(Report::kSandbox, path_text(dir.path()));
+      tell_supervisor(Report::kSandbox, path_env_value(dir.path()));
       note_sandbox_folder(dir.path());  // KELO_SUITE_RECORD only (record/)
       fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::replace, error);
       if (error) fail_step(cannot, describe_error(error, dir.path()));
@@ -78,7 +96,7 @@ void TempDir::remove() noexcept {
     // Inside a case the removal waits for the case's end, where its errors
     // are reported; outside one nobody is left to tell.
     if (!hand_over_removal(path_) && remove_tree(path_).empty()) {
-      tell_supervisor(Report::kRemoved, path_text(path_));
+      tell_supervisor(Report::kRemoved, path_env_value(path_));
     }
   } catch (...) {
     // Out of memory while recording: the directory stays, as removal

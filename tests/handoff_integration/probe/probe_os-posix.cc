@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "process/eintr-posix.h"
 #include "probe/probe_os.h"
 #include "process/process_table.h"
 
@@ -27,11 +28,8 @@ std::vector<std::string> arguments(int argc, char** argv) {
 void write_all(int stream, std::string_view bytes) {
   const int fd = stream == 2 ? STDERR_FILENO : STDOUT_FILENO;
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::_Exit(90);
-    }
+    const ssize_t n = suite::retry_on_eintr([&] { return ::write(fd, bytes.data(), bytes.size()); });
+    if (n < 0) std::_Exit(90);
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
@@ -40,12 +38,10 @@ std::size_t read_stdin_to_end() {
   std::size_t total = 0;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    const ssize_t n =
+        suite::retry_on_eintr([&] { return ::read(STDIN_FILENO, buffer, sizeof buffer); });
     if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::_Exit(92);
-    }
+    if (n < 0) std::_Exit(92);
     total += static_cast<std::size_t>(n);
   }
   return total;
@@ -116,20 +112,20 @@ std::vector<std::uint64_t> extra_pipe_handles() {
 }
 
 std::optional<std::string> signal_state() {
-  struct sigaction pipe_action {};
-  if (::sigaction(SIGPIPE, nullptr, &pipe_action) != 0) std::_Exit(93);
-  std::string line = "sigpipe:";
-  if (pipe_action.sa_handler == SIG_DFL) {
-    line += "default";
-  } else if (pipe_action.sa_handler == SIG_IGN) {
-    line += "ignored";
-  } else {
-    line += "handled";
+  std::string line = "not default:";
+  bool first = true;
+  for (int sig = 1; sig < SIGRTMIN; ++sig) {
+    struct sigaction action {};
+    if (sig == SIGKILL || sig == SIGSTOP || ::sigaction(sig, nullptr, &action) != 0) continue;
+    if (action.sa_handler == SIG_DFL) continue;
+    if (!first) line += ',';
+    line += std::to_string(sig) + (action.sa_handler == SIG_IGN ? "=ignored" : "=handled");
+    first = false;
   }
   line += "\nblocked:";
   sigset_t blocked;
   if (::sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0) std::_Exit(94);
-  bool first = true;
+  first = true;
   for (int sig = 1; sig < NSIG; ++sig) {
     if (::sigismember(&blocked, sig) != 1) continue;
     if (!first) line += ',';

@@ -60,9 +60,10 @@ std::optional<std::int64_t> leave_daemon(long ms);
 // every pipe handle other than the standard ones.
 std::vector<std::uint64_t> extra_pipe_handles();
 
-// POSIX: "sigpipe:default\n" (or ignored, or handled) and "blocked:" with
-// the blocked signals, e.g. "blocked:\n" or "blocked:10,15\n". Windows has
-// no signal state to show: nullopt.
+// POSIX: "not default:" with each standard signal that is ignored or
+// caught ("2=ignored,13=handled"), then "blocked:" with the blocked signals,
+// e.g. "not default:\nblocked:\n" for a plain start. Windows has no signal
+// state to show: nullopt.
 std::optional<std::string> signal_state();
 
 // POSIX: opens /dev/tty read-write and closes it again; "opened", or the

@@ -17,11 +17,13 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "case_end/temp_dir.h"
 #include "driver.h"
+#include "process/eintr-posix.h"
 #include "process/subprocess.h"
 
 namespace suite {
@@ -45,8 +47,8 @@ std::string read_file(const fs::path& path) {
 
 void write_all(int fd, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n =
+        retry_on_eintr([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
     ASSERT_GT(n, 0) << std::error_code(errno, std::generic_category()).message();
     done += static_cast<std::size_t>(n);
   }
@@ -143,16 +145,28 @@ TEST(DriverSafeguardTest, CopyOntoItselfFailsAndLeavesTheFileWhole) {
   }
 }
 
-// The suite may run with SIGPIPE ignored or signals blocked (a harness, a
-// shell, a thread of its own); the tool must start as from a plain shell:
-// SIGPIPE at its default and nothing blocked. posix_spawn starts the child
-// with the mask of the calling thread, so blocking in this thread is enough.
-TEST(DriverSafeguardTest, ChildStartsWithDefaultSigpipeAndNothingBlocked) {
+// The suite may run with signals ignored or blocked (nohup, a launcher, a
+// shell, a thread of its own, its own supervisor), and it catches some
+// itself; the tool must start as from a plain shell, where a repro line
+// runs it: every signal at its default and nothing blocked. posix_spawn
+// starts the child with the mask of the calling thread, so blocking in this
+// thread is enough.
+void on_signal(int) {}
+
+TEST(DriverSafeguardTest, ChildStartsWithEverySignalAtItsDefaultAndNothingBlocked) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  struct sigaction old_pipe {};
-  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &old_pipe), 0);
+  struct sigaction handle {};
+  handle.sa_handler = on_signal;
+  sigemptyset(&handle.sa_mask);
+  const std::vector<std::pair<int, const struct sigaction*>> changes{
+      {SIGPIPE, &ignore}, {SIGINT, &ignore},  {SIGQUIT, &ignore},
+      {SIGHUP, &ignore},  {SIGUSR2, &handle}, {SIGTERM, &handle}};
+  std::vector<struct sigaction> old(changes.size());
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    ASSERT_EQ(::sigaction(changes[i].first, changes[i].second, &old[i]), 0);
+  }
   sigset_t block;
   sigset_t old_mask;
   sigemptyset(&block);
@@ -164,9 +178,11 @@ TEST(DriverSafeguardTest, ChildStartsWithDefaultSigpipeAndNothingBlocked) {
   const RunOutcome outcome = ToolCommand(kProbe).arg("sigstate").output();
 
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-  ::sigaction(SIGPIPE, &old_pipe, nullptr);
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    ::sigaction(changes[i].first, &old[i], nullptr);
+  }
   ASSERT_TRUE(std::holds_alternative<ToolRun>(outcome));
-  EXPECT_EQ(std::get<ToolRun>(outcome).stdout_bytes, "sigpipe:default\nblocked:\n");
+  EXPECT_EQ(std::get<ToolRun>(outcome).stdout_bytes, "not default:\nblocked:\n");
 }
 
 // A tool that opens the terminal the suite was started from would be

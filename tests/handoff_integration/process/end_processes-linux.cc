@@ -4,28 +4,38 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
+#include "process/eintr-posix.h"
 #include "process/end_processes.h"
+#include "process/spawn.h"
+#include "process/unique_fd-posix.h"
 
 namespace suite {
 
 bool become_subreaper() { return ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
 
-void kill_if(pid_t pid, const std::function<bool(const ProcStat&)>& still_ours) {
-  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (fd < 0) {
+std::string kill_if(pid_t pid, const std::function<bool(const ProcStat&)>& still_ours) {
+  const UniqueFd fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  if (!fd.valid()) {
+    if (errno == ESRCH) return {};  // already gone
+    if (errno != ENOSYS) return "pidfd_open: " + errno_text(errno);
     // Without pid descriptors (old kernels) the check and the kill are two
     // steps; the window is a pid reused within microseconds.
-    if (errno != ENOSYS) return;
     const auto stat = read_proc_stat(pid);
-    if (stat && still_ours(*stat)) ::kill(pid, SIGKILL);
-    return;
+    if (stat && still_ours(*stat) && ::kill(pid, SIGKILL) != 0 && errno != ESRCH) {
+      return "kill: " + errno_text(errno);
+    }
+    return {};
   }
   const auto stat = read_proc_stat(pid);
-  if (stat && still_ours(*stat)) ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
-  ::close(fd);
+  if (stat && still_ours(*stat) &&
+      ::syscall(SYS_pidfd_send_signal, fd.get(), SIGKILL, nullptr, 0) != 0 && errno != ESRCH) {
+    return "pidfd_send_signal: " + errno_text(errno);
+  }
+  return {};
 }
 
 EndResult end_own_children(const std::function<bool(pid_t)>& keep,
@@ -34,6 +44,10 @@ EndResult end_own_children(const std::function<bool(pid_t)>& keep,
   EndResult result;
   const pid_t self = ::getpid();
   const auto deadline = Clock::now() + patience;
+  auto entry_of = [&result](pid_t pid) {
+    return std::find_if(result.killed.begin(), result.killed.end(),
+                        [pid](const LeftoverProcess& p) { return p.pid == std::uint64_t(pid); });
+  };
   for (;;) {
     std::vector<ChildProcess> children;
     for (const ChildProcess& child : own_children()) {
@@ -42,18 +56,32 @@ EndResult end_own_children(const std::function<bool(pid_t)>& keep,
     if (children.empty()) return result;
     if (Clock::now() >= deadline) {
       result.gave_up = true;
+      for (const ChildProcess& child : children) {
+        const std::string why = "still running " +
+                                std::to_string(std::chrono::ceil<std::chrono::seconds>(patience).count()) +
+                                " s after it was killed";
+        if (auto found = entry_of(child.pid); found != result.killed.end()) {
+          if (found->not_ended.empty()) found->not_ended = why;
+        } else if (child.state != 'Z') {
+          result.killed.push_back({std::uint64_t(child.pid), command_line_of(child.pid), why});
+        }
+      }
       return result;
     }
     for (const ChildProcess& child : children) {
-      // A zombie has already ended; it only needs collecting.
-      if (child.state == 'Z') continue;
-      result.killed.push_back({static_cast<std::uint64_t>(child.pid), command_line_of(child.pid)});
-      kill_if(child.pid, [self](const ProcStat& stat) { return stat.parent == self; });
+      // A zombie has already ended; it only needs collecting. One killed
+      // before and still there is waited for, not named twice.
+      if (child.state == 'Z' || entry_of(child.pid) != result.killed.end()) continue;
+      LeftoverProcess process{std::uint64_t(child.pid), command_line_of(child.pid), {}};
+      process.not_ended =
+          kill_if(child.pid, [self](const ProcStat& stat) { return stat.parent == self; });
+      result.killed.push_back(std::move(process));
     }
     for (const ChildProcess& child : children) {
       // Another thread may collect it first (the verdict runner's reaper):
       // ECHILD means it is gone all the same.
-      while (::waitpid(child.pid, nullptr, WNOHANG) == 0 && Clock::now() < deadline) {
+      while (retry_on_eintr([&] { return ::waitpid(child.pid, nullptr, WNOHANG); }) == 0 &&
+             Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     }

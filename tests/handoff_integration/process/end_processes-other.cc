@@ -3,15 +3,22 @@
 // become_subreaper() returns false, and the callers say so.
 #include <signal.h>
 
+#include <cerrno>
+#include <string>
+
 #include "process/end_processes.h"
+#include "process/spawn.h"
 
 namespace suite {
 
 bool become_subreaper() { return false; }
 
-void kill_if(pid_t pid, const std::function<bool(const ProcStat&)>& still_ours) {
+std::string kill_if(pid_t pid, const std::function<bool(const ProcStat&)>& still_ours) {
   const auto stat = read_proc_stat(pid);
-  if (stat && still_ours(*stat)) ::kill(pid, SIGKILL);
+  if (stat && still_ours(*stat) && ::kill(pid, SIGKILL) != 0 && errno != ESRCH) {
+    return "kill: " + errno_text(errno);
+  }
+  return {};
 }
 
 EndResult end_own_children(const std::function<bool(pid_t)>&, std::chrono::milliseconds) {

@@ -25,12 +25,15 @@ bool become_subreaper();
 // Sends SIGKILL to `pid` only if the table still shows it as a process that
 // `still_ours` accepts. Where the system has pid descriptors, the process
 // is pinned before it is checked, so a pid reused after the check is never
-// signalled.
-void kill_if(pid_t pid, const std::function<bool(const ProcStat&)>& still_ours);
+// signalled. Returns why the signal could not be sent, or empty (sent, or
+// the process is gone or no longer ours).
+std::string kill_if(pid_t pid, const std::function<bool(const ProcStat&)>& still_ours);
 
 struct EndResult {
-  std::vector<LeftoverProcess> killed;  // what was running, in the order ended
-  bool gave_up = false;                 // some child could not be ended within the patience
+  // What was running, in the order ended; one that could not be ended says
+  // why (LeftoverProcess::not_ended).
+  std::vector<LeftoverProcess> killed;
+  bool gave_up = false;  // some child was still there when the patience ran out
 };
 
 // Kills every child of this process that `keep` does not claim, collects

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 
+#include "process/eintr-posix.h"
 #include "process/process_table.h"
 
 namespace suite {
@@ -32,8 +33,7 @@ std::string read_all(const std::string& path) {
   if (fd < 0) return text;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = retry_on_eintr([&] { return ::read(fd, buffer, sizeof buffer); });
     if (n <= 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
   }

@@ -6,8 +6,9 @@
 //  - argv[0] is the program's path; no shell is involved.
 //  - The inherited environment with the overrides applied on top
 //    (environment.h; names compared byte for byte).
-//  - No blocked signal, and SIGPIPE at its default, whatever the starting
-//    thread has blocked or ignored.
+//  - No blocked signal, and every signal at its default (see SignalStart),
+//    whatever the starting thread has blocked, ignored or caught: a tool
+//    run from a repro line in a shell starts the same way.
 //  - Only the three standard descriptors it is given: every descriptor the
 //    suite opens is close-on-exec, so nothing else crosses the exec.
 #pragma once
@@ -31,6 +32,16 @@ enum class Grouping {
                 // leaves it without a controlling terminal
 };
 
+// The signal dispositions a child starts with. Caught signals are reset by
+// the exec itself; ignored ones would be inherited.
+enum class SignalStart {
+  kDefaults,  // every signal at its default (tools, helpers)
+  // What the caller ignores stays ignored, but for SIGPIPE and SIGCHLD: the
+  // supervisor's worker keeps a SIGHUP that nohup ignored, and still sees
+  // its children end and its broken pipes fail as errors.
+  kKeepIgnored,
+};
+
 struct SpawnRequest {
   std::filesystem::path program;
   std::vector<std::string> args;  // argv[1..]
@@ -44,6 +55,7 @@ struct SpawnRequest {
   // child), each number above 2. Everything else stays behind.
   std::vector<std::pair<int, int>> extra_fds;
   Grouping grouping = Grouping::kNewGroup;
+  SignalStart signals = SignalStart::kDefaults;
 };
 
 // The started child's pid, or why it could not be started.

@@ -20,6 +20,7 @@
 #include <utility>
 #include <variant>
 
+#include "process/eintr-posix.h"
 #include "process/environment.h"
 #include "process/spawn.h"
 #include "process/stream_capture.h"
@@ -98,8 +99,21 @@ UniqueFd open_exit_fd(pid_t pid) {
 // at most every kExitCheckInterval while output flows. Returns the wait
 // status, or nothing when it could not be collected (someone else collected
 // the child, e.g. with SIGCHLD ignored).
+// The signal that stopped `pid` if it is stopped now, else 0. Asked without
+// collecting anything (WNOWAIT), and only when the time limit came: the
+// runs are never waited for with WUNTRACED, so a stop stays to be seen.
+int stop_signal(pid_t pid) {
+  siginfo_t info{};
+  if (retry_on_eintr([&] { return ::waitid(P_PID, static_cast<id_t>(pid), &info,
+                                           WSTOPPED | WNOHANG | WNOWAIT); }) != 0) {
+    return 0;
+  }
+  return info.si_pid == pid && info.si_code == CLD_STOPPED ? info.si_status : 0;
+}
+
 std::optional<int> drain_and_wait(pid_t pid, std::array<Capture, 2>& captures,
-                                  const ProcessRequest& request, bool& timed_out) {
+                                  const ProcessRequest& request, bool& timed_out,
+                                  std::string& stopped_by) {
   std::optional<Clock::time_point> deadline;
   if (request.time_limit) deadline = Clock::now() + *request.time_limit;
   std::optional<Clock::time_point> grace_end;  // set once the child has ended
@@ -111,14 +125,11 @@ std::optional<int> drain_and_wait(pid_t pid, std::array<Capture, 2>& captures,
   bool status_known = true;
 
   auto reap = [&](int flags) {
-    for (;;) {
-      const pid_t r = ::waitpid(pid, &status, flags);
-      if (r == pid) return true;
-      if (r == 0) return false;
-      if (errno == EINTR) continue;
-      status_known = false;  // ECHILD: nothing left to wait for
-      return true;
-    }
+    const pid_t r = retry_on_eintr([&] { return ::waitpid(pid, &status, flags); });
+    if (r == pid) return true;
+    if (r == 0) return false;
+    status_known = false;  // ECHILD: nothing left to wait for
+    return true;
   };
 
   for (;;) {
@@ -174,6 +185,7 @@ std::optional<int> drain_and_wait(pid_t pid, std::array<Capture, 2>& captures,
       // Not reaped, its pid (= the group id) is still ours and cannot
       // have been reused. It may have ended just now, though: run_process
       // counts the kill only when the kill is what ended it.
+      if (const int signal = stop_signal(pid); signal != 0) stopped_by = signal_name(signal);
       ::kill(-pid, SIGKILL);
       timed_out = true;
     }
@@ -217,7 +229,8 @@ RunOutcome run_process(const ProcessRequest& request) {
   std::array<Capture, 2> captures{
       Capture{std::move(pipes[1].read), StreamCapture(request.capture_cap)},
       Capture{std::move(pipes[2].read), StreamCapture(request.capture_cap)}};
-  const std::optional<int> status = drain_and_wait(pid, captures, request, run.timed_out);
+  const std::optional<int> status =
+      drain_and_wait(pid, captures, request, run.timed_out, run.stopped_by);
   const std::optional<std::int32_t> code = status ? decode_wait_status(*status) : std::nullopt;
   if (!code) {
     return StartError{"the exit status of " + request.program.native() +
@@ -227,6 +240,7 @@ RunOutcome run_process(const ProcessRequest& request) {
   run.exit_code = *code;
   // A child that ended by itself just at the deadline keeps its own end.
   run.timed_out = run.timed_out && *code == kKilledAtTimeLimitExitCode;
+  if (!run.timed_out) run.stopped_by.clear();
   hand_over_streams(run, captures[0].bytes, captures[0].failed, captures[1].bytes,
                     captures[1].failed);
   return run;
@@ -252,18 +266,14 @@ void copy_program_file(const std::filesystem::path& from, const std::filesystem:
   if (!out.valid()) return fail(errno);
   std::array<char, kReadChunk> buffer;
   for (;;) {
-    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+    const ssize_t n = retry_on_eintr([&] { return ::read(in.get(), buffer.data(), buffer.size()); });
     if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
+    if (n < 0) return fail(errno);
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return fail(errno);
-      }
+      const ssize_t w = retry_on_eintr([&] {
+        return ::write(out.get(), buffer.data() + done, static_cast<size_t>(n - done));
+      });
+      if (w < 0) return fail(errno);
       done += w;
     }
   }

@@ -72,6 +72,10 @@ struct ToolRun {
   bool stdout_cut = false;  // more than the cap was written; only the cap is kept
   bool stderr_cut = false;
   bool timed_out = false;  // the time limit expired and the group was killed
+  // POSIX: the name of the signal that had stopped the child ("SIGSTOP")
+  // when its time limit came, so it waited for a continue that never came;
+  // empty otherwise.
+  std::string stopped_by;
 };
 
 // Why a run gave no result: it could not start (program missing or not

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace suite {
 
@@ -14,5 +15,8 @@ namespace suite {
 // cannot be turned into an exit code. Nothing is an error for the caller
 // to report, never a number that could be taken for a real exit.
 std::optional<std::int32_t> decode_wait_status(int status);
+
+// "SIGINT" for 2, "signal 77" for a number the system has no name for.
+std::string signal_name(int signal);
 
 }  // namespace suite

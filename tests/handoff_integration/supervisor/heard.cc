@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "case_end/remove_tree.h"
+#include "case_end/repro.h"
+#include "text.h"
 
 namespace suite {
 
@@ -16,7 +18,16 @@ void Heard::take(std::string_view bytes) {
 
 void Heard::hear(std::string_view line) {
   if (line.size() < 2) return;
-  const std::string text(line.substr(2));
+  // The escapes of tell_supervisor: "\\" and "\n".
+  std::string text;
+  for (std::size_t i = 2; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      ++i;
+      text += line[i] == 'n' ? '\n' : line[i];
+    } else {
+      text += line[i];
+    }
+  }
   switch (line[0]) {
     case 'C':
       current_case = text;
@@ -58,24 +69,25 @@ std::string ended_account(const Heard& heard, std::string_view what) {
 }
 
 std::string killed_lines(const std::vector<LeftoverProcess>& killed) {
-  std::string said;
-  for (const LeftoverProcess& process : killed) {
-    said += "still running after the suite ended, killed: pid " + std::to_string(process.pid) +
-            ": " + process.command_line + "\n";
-  }
-  return said;
+  return leftover_lines(killed, "still running after the suite ended");
 }
 
 std::string remove_sandboxes(const Heard& heard) {
   std::string said;
   for (const std::string& sandbox : heard.sandboxes) {
-    // The worker reports paths as UTF-8 text, which is what a path made
-    // from char8_t reads on every system.
+    // The worker reports a path as its native bytes on POSIX and as UTF-8
+    // on Windows, which is what a path made from char8_t reads on each.
     const std::filesystem::path path(std::u8string(sandbox.begin(), sandbox.end()));
-    if (const std::string error = remove_tree(path); !error.empty()) {
-      said += "sandbox not removed: " + error + "\n";
+    std::error_code error;
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(path, error));
+    if (const std::string problem = remove_tree(path); !problem.empty()) {
+      said += "sandbox not removed: " + problem + "\n";
+    } else if (existed) {
+      said += "sandbox removed: " + printable_line(path_text(path)) + "\n";
+    } else if (error && error != std::errc::no_such_file_or_directory) {
+      said += "sandbox not removed: " + printable_line(path_text(path)) + ": " + error.message() + "\n";
     } else {
-      said += "sandbox removed: " + sandbox + "\n";
+      said += "sandbox already gone: " + printable_line(path_text(path)) + "\n";
     }
   }
   return said;

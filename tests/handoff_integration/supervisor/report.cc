@@ -5,15 +5,27 @@
 
 #ifdef _WIN32
 #include <io.h>
-#define write _write
 #else
 #include <unistd.h>
+
+#include "process/eintr-posix.h"
 #endif
 
 namespace suite {
 namespace {
 
 int g_fd = -1;
+
+#ifdef _WIN32
+// The C runtime's write is never interrupted by a signal.
+int write_retrying(int fd, const char* data, std::size_t size) {
+  return ::_write(fd, data, static_cast<unsigned>(size));
+}
+#else
+ssize_t write_retrying(int fd, const char* data, std::size_t size) {
+  return retry_on_eintr([&] { return ::write(fd, data, size); });
+}
+#endif
 
 char letter(Report kind) {
   switch (kind) {
@@ -41,12 +53,21 @@ void tell_supervisor(Report kind, std::string_view text) {
   if (g_fd < 0) return;
   std::string line(1, letter(kind));
   line += ' ';
-  // One line a report; a line break inside the text would start another.
-  for (const char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
+  // One line a report. A path may hold any byte but NUL, line breaks
+  // included, and the supervisor must get it back exactly to remove it:
+  // backslash and line feed are escaped, and Heard::take undoes that.
+  for (const char c : text) {
+    if (c == '\\') {
+      line += "\\\\";
+    } else if (c == '\n') {
+      line += "\\n";
+    } else {
+      line += c;
+    }
+  }
   line += '\n';
   for (std::size_t done = 0; done < line.size();) {
-    const auto n = ::write(g_fd, line.data() + done, static_cast<unsigned>(line.size() - done));
-    if (n < 0 && errno == EINTR) continue;
+    const auto n = write_retrying(g_fd, line.data() + done, line.size() - done);
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }

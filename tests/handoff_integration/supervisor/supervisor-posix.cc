@@ -2,15 +2,22 @@
 // the write end of a pipe as its descriptor 3 on which it reports (report.h).
 // The supervisor is the subreaper of everything below it, so what a killed
 // worker leaves running is handed to it and can be ended.
+//
+// Signals: Ctrl-C and Ctrl-\ reach the worker from the terminal, a kill of
+// the supervisor is passed on to it, and the worker ends by the signal's
+// default action; the supervisor then says which case was running, ends
+// what its runs left and removes their sandboxes, and exits 128 + the
+// signal's number, as a shell reports such an end. The supervisor catches
+// these signals with a handler, which the exec of the worker resets to the
+// default; a signal that was ignored when the suite started (nohup) stays
+// ignored in both.
 #include <fcntl.h>
 #include <signal.h>
-#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -18,53 +25,65 @@
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
+#include "process/eintr-posix.h"
 #include "process/end_processes.h"
 #include "process/spawn.h"
 #include "process/unique_fd-posix.h"
 #include "process/wait_status.h"
 #include "supervisor/heard.h"
+#include "supervisor/in_process_option.h"
 #include "supervisor/report.h"
 #include "supervisor/supervisor.h"
+#include "text.h"
 
 namespace suite {
 namespace {
 
 constexpr std::string_view kWorkerFlag = "--kelo_suite_report_fd=";
 constexpr int kReportFd = 3;
-constexpr std::chrono::seconds kEndLimit{10};
+// The requests to end the suite that the supervisor passes on.
+constexpr std::array<int, 4> kEndSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t g_worker = 0;
+volatile sig_atomic_t g_asked = 0;  // the first signal that asked the suite to end
 
-// A request to end the suite reaches the worker, which runs the cases and
-// ends as it would have; the supervisor then cleans up after it.
 void pass_on(int signal) {
+  if (g_asked == 0) g_asked = signal;
   if (g_worker > 0) ::kill(g_worker, signal);
 }
 
-std::string signal_name(int signal) {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
-  if (const char* abbrev = ::sigabbrev_np(signal)) return std::string("SIG") + abbrev;
-#endif
-  return "signal " + std::to_string(signal);
+void catch_end_signals() {
+  for (const int signal : kEndSignals) {
+    struct sigaction old {};
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction forward {};
+    forward.sa_handler = pass_on;
+    sigemptyset(&forward.sa_mask);
+    ::sigaction(signal, &forward, nullptr);
+  }
 }
 
-// Says what ended the worker and cleans up after it; the exit status.
-int after_a_killed_worker(const Heard& heard, int status) {
-  std::string what;
-  int exit_status = 1;
-  if (WIFSIGNALED(status)) {
-    what = signal_name(WTERMSIG(status));
-    exit_status = 128 + WTERMSIG(status);
-  } else {
-    what = "a wait status that reports no end (" + std::to_string(status) + ")";
-  }
+// A launcher that ignores SIGCHLD (some language runtimes, some CI agents)
+// would have every child collected by the system, and no wait could tell
+// how a run or the worker ended.
+void see_children_end() {
+  struct sigaction deflt {};
+  deflt.sa_handler = SIG_DFL;
+  sigemptyset(&deflt.sa_mask);
+  ::sigaction(SIGCHLD, &deflt, nullptr);
+}
+
+std::string how_asked(int signal) {
+  return signal == SIGINT ? signal_name(signal) + " (interrupted)" : signal_name(signal);
+}
+
+// Says what ended the worker and cleans up after it; `what` names the end.
+void clean_up_after(const Heard& heard, const std::string& what) {
   std::string said = ended_account(heard, what);
   said += killed_lines(end_own_children(nullptr, kEndLimit).killed);
   said += remove_sandboxes(heard);
-  std::cout << said << std::flush;
-  return exit_status;
+  std::cout << printable(said) << std::flush;
 }
 
 std::filesystem::path own_program(const char* argv0) {
@@ -73,18 +92,28 @@ std::filesystem::path own_program(const char* argv0) {
   return error ? std::filesystem::path(argv0) : self;
 }
 
+std::optional<int> become_worker(int& argc, char** argv) {
+  const int fd = std::atoi(argv[1] + kWorkerFlag.size());
+  // Never handed on to a tool; and a supervisor that is gone must not
+  // kill the worker through SIGPIPE.
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  ::signal(SIGPIPE, SIG_IGN);
+  report_to(fd);
+  for (int i = 1; i + 1 <= argc; ++i) argv[i] = argv[i + 1];
+  --argc;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<int> supervise(int& argc, char** argv) {
+  see_children_end();
   if (argc > 1 && std::string_view(argv[1]).starts_with(kWorkerFlag)) {
-    const int fd = std::atoi(argv[1] + kWorkerFlag.size());
-    // Never handed on to a tool; and a supervisor that is gone must not
-    // kill the worker through SIGPIPE.
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    ::signal(SIGPIPE, SIG_IGN);
-    report_to(fd);
-    for (int i = 1; i + 1 <= argc; ++i) argv[i] = argv[i + 1];
-    --argc;
+    return become_worker(argc, argv);
+  }
+  if (const InProcess in_process = in_process_setting(); in_process.refused) {
+    return in_process.refused;
+  } else if (in_process.run_here) {
     return std::nullopt;
   }
 
@@ -101,16 +130,15 @@ std::optional<int> supervise(int& argc, char** argv) {
   for (int i = 1; i < argc; ++i) request.args.emplace_back(argv[i]);
   request.extra_fds = {{writing.get(), kReportFd}};
   request.grouping = Grouping::kInherit;  // the terminal's Ctrl-C reaches it as before
+  request.signals = SignalStart::kKeepIgnored;
 
   become_subreaper();
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction forward {};
-  forward.sa_handler = pass_on;
-  ::sigaction(SIGINT, &ignore, nullptr);
-  ::sigaction(SIGQUIT, &ignore, nullptr);
-  ::sigaction(SIGTERM, &forward, nullptr);
-  ::sigaction(SIGHUP, &forward, nullptr);
+  catch_end_signals();
+  if (g_asked != 0) {
+    std::cout << "\nthe suite was ended by " << how_asked(g_asked) << " during its start\n"
+              << std::flush;
+    return 128 + g_asked;
+  }
   const SpawnOutcome started = spawn_process(request);
   if (const auto* error = std::get_if<std::string>(&started)) {
     std::cerr << "handoff_integration: cannot start the worker: " << *error << "\n";
@@ -118,28 +146,48 @@ std::optional<int> supervise(int& argc, char** argv) {
   }
   const pid_t worker = std::get<pid_t>(started);
   g_worker = worker;
+  // A request that came while the worker was being started.
+  if (g_asked != 0) ::kill(worker, g_asked);
   writing.reset();
 
   Heard heard;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(reading.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n =
+        retry_on_eintr([&] { return ::read(reading.get(), buffer, sizeof buffer); });
     if (n <= 0) break;
     heard.take(std::string_view(buffer, static_cast<std::size_t>(n)));
   }
   int status = 0;
-  while (::waitpid(worker, &status, 0) < 0 && errno == EINTR) {
-  }
+  const pid_t waited = retry_on_eintr([&] { return ::waitpid(worker, &status, 0); });
+  const int wait_error = errno;
   g_worker = 0;
+  if (waited != worker) {
+    // Never a pass without a status that says so.
+    clean_up_after(heard, "an end the supervisor could not learn (waitpid: " +
+                              errno_text(wait_error) + ")");
+    return 2;
+  }
   const std::optional<std::int32_t> code = decode_wait_status(status);
   if (code && *code >= 0) {
     // Ended by itself: it has ended its cases' processes and removed their
-    // sandboxes already.
+    // sandboxes already. A request to end that came meanwhile is still
+    // told to the caller.
     end_own_children(nullptr, kEndLimit);
+    if (g_asked != 0) {
+      std::cout << "\nthe suite was ended by " << how_asked(g_asked)
+                << " as its last case ended\n"
+                << std::flush;
+      return 128 + g_asked;
+    }
     return *code;
   }
-  return after_a_killed_worker(heard, status);
+  if (!code) {
+    clean_up_after(heard, "a wait status that reports no end (" + std::to_string(status) + ")");
+    return 1;
+  }
+  clean_up_after(heard, how_asked(-*code));
+  return 128 - *code;
 }
 
 }  // namespace suite

@@ -27,15 +27,17 @@
 #include "process/wide_text.h"
 #include "supervisor/exit_code_text.h"
 #include "supervisor/heard.h"
+#include "supervisor/in_process_option.h"
 #include "supervisor/report.h"
 #include "supervisor/supervisor.h"
+#include "text.h"
 
 namespace suite {
 namespace {
 
 constexpr std::string_view kWorkerFlag = "--kelo_suite_report_handle=";
 // How long the processes left in the worker's job may take to be gone.
-constexpr DWORD kEndLimitMs = 10'000;
+constexpr DWORD kEndLimitMs = std::chrono::milliseconds(kEndLimit).count();
 
 void report_end() { tell_supervisor(Report::kEnd, "exit"); }
 
@@ -121,6 +123,11 @@ std::optional<int> supervise(int& argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]).starts_with(kWorkerFlag)) {
     return become_worker(argc, argv);
   }
+  if (const InProcess in_process = in_process_setting(); in_process.refused) {
+    return in_process.refused;
+  } else if (in_process.run_here) {
+    return std::nullopt;
+  }
 
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
@@ -182,7 +189,7 @@ std::optional<int> supervise(int& argc, char** argv) {
   std::string said = ended_account(heard, exit_code_text(code));
   said += killed_lines(end_leftovers(job));
   said += remove_sandboxes(heard);
-  std::cout << said << std::flush;
+  std::cout << printable(said) << std::flush;
   return code != 0 ? static_cast<int>(code) : 1;
 }
 

@@ -2,12 +2,19 @@
 // worker's report, and how it names a Windows exit code.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "supervisor/exit_code_text.h"
 #include "supervisor/heard.h"
+#include "supervisor/report.h"
+#include "text.h"
 
 namespace suite {
 namespace {
@@ -41,6 +48,39 @@ TEST(Heard, AnEndedRunReplacesItsBeginAndANewCaseForgetsTheRuns) {
   // Sandboxes outlive their case: they stay until reported removed.
   EXPECT_EQ(heard.sandboxes.count("/tmp/s1"), 1u);
 }
+
+#ifndef _WIN32
+// The worker's report carries a path byte for byte, whatever it holds (a
+// POSIX file name may hold line breaks and quotes); the supervisor removes
+// it by that path and names it without a line break.
+TEST(Heard, APathWithLineBreaksAndBackslashesComesThroughExactly) {
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() /
+      ("heard_test_odd_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const std::filesystem::path odd = base / "t\"mp\nx\\n\\y\r";
+  std::filesystem::create_directories(odd / "deep");
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  report_to(ends[1]);
+  tell_supervisor(Report::kSandbox, path_env_value(odd));
+  report_to(-1);
+  ::close(ends[1]);
+  std::string bytes(4096, '\0');
+  bytes.resize(static_cast<std::size_t>(::read(ends[0], bytes.data(), bytes.size())));
+  ::close(ends[0]);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 1) << bytes;
+  Heard heard;
+  heard.take(bytes);
+  ASSERT_EQ(heard.sandboxes.size(), 1u);
+  EXPECT_EQ(*heard.sandboxes.begin(), path_env_value(odd));
+  EXPECT_EQ(remove_sandboxes(heard), "sandbox removed: " + printable_line(path_text(odd)) + "\n");
+  EXPECT_FALSE(std::filesystem::exists(odd));
+  // Removed once: a second time it is gone, and is not said to be removed.
+  EXPECT_EQ(remove_sandboxes(heard),
+            "sandbox already gone: " + printable_line(path_text(odd)) + "\n");
+  std::filesystem::remove_all(base);
+}
+#endif
 
 TEST(Heard, NothingHeardIsTheSuitesStart) {
   EXPECT_EQ(ended_account(Heard{}, "exit code 3"),

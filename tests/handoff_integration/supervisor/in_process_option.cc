@@ -1,0 +1,20 @@
+#include "supervisor/in_process_option.h"
+
+#include <iostream>
+#include <string>
+#include <variant>
+
+#include "suite_switch.h"
+
+namespace suite {
+
+InProcess in_process_setting() {
+  static const std::variant<bool, std::string> setting = read_switch(kInProcessVariable);
+  if (const auto* problem = std::get_if<std::string>(&setting)) {
+    std::cerr << "handoff_integration: " << *problem << "\n";
+    return {false, 2};
+  }
+  return {std::get<bool>(setting), std::nullopt};
+}
+
+}  // namespace suite
