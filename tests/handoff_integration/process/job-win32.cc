@@ -74,7 +74,7 @@ std::vector<LeftoverProcess> Job::running() const {
     std::vector<LeftoverProcess> processes;
     for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i) {
       const auto pid = static_cast<DWORD>(list->ProcessIdList[i]);
-      processes.push_back({pid, program_of(pid)});
+      processes.push_back({pid, program_of(pid), {}});
     }
     return processes;
   }
