@@ -98,8 +98,15 @@ TEST(Heard, TheSandboxesStillThereAreRemovedAndNamed) {
   std::ofstream(base / "removed" / "deep" / "file") << "x";
   const std::string kept = (base / "kept").string();
   const std::string removed = (base / "removed").string();
+  // As the worker writes them: a backslash (a Windows path's) doubled.
+  auto reported = [](std::string path) {
+    for (std::size_t at = 0; (at = path.find('\\', at)) != std::string::npos; at += 2) {
+      path.insert(at, 1, '\\');
+    }
+    return path;
+  };
   Heard heard;
-  heard.take("S " + kept + "\nS " + removed + "\nX " + kept + "\n");
+  heard.take("S " + reported(kept) + "\nS " + reported(removed) + "\nX " + reported(kept) + "\n");
   EXPECT_EQ(remove_sandboxes(heard), "sandbox removed: " + removed + "\n");
   EXPECT_FALSE(std::filesystem::exists(removed));
   EXPECT_TRUE(std::filesystem::exists(base / "kept" / "deep" / "file"));
