@@ -122,12 +122,16 @@ void compare_observations(const std::vector<Observation>& old_obs,
       }
     }
   }
+  // A side of one record cannot vary: what varies on the other side is
+  // then not a change of variability, only noise that cannot be measured.
+  const bool noise_measured = old_obs.size() >= 2 && new_obs.size() >= 2;
   std::vector<Finding> found;
   for (const Key& key : fact_keys) {
     const FactState a = fact_state(old_obs, key);
     const FactState b = fact_state(new_obs, key);
     if (a.presence == Presence::kVolatile || b.presence == Presence::kVolatile ||
-        (a.presence == Presence::kVaries && b.presence == Presence::kVaries)) {
+        (a.presence == Presence::kVaries && b.presence == Presence::kVaries) ||
+        (!noise_measured && (a.presence == Presence::kVaries || b.presence == Presence::kVaries))) {
       continue;
     }
     if (a.presence == b.presence && a.value == b.value) {
@@ -170,7 +174,8 @@ void compare_observations(const std::vector<Observation>& old_obs,
     if (!f.hunks.empty()) {
       found.push_back(f);
     }
-    for (VariabilityChange& change : variability_changes(a.lines, b.lines)) {
+    for (VariabilityChange& change : noise_measured ? variability_changes(a.lines, b.lines)
+                                                    : std::vector<VariabilityChange>{}) {
       Finding v = base;
       v.key = key;
       v.kind =

@@ -187,6 +187,12 @@ std::vector<Row> rows() {
          return RecordSpec{{"c", failed}};
        },
        {"c outcome outcome: passed -> failed", "c outcome message: +expected exit 0"}},
+      {"a single record cannot have stopped varying",
+       with_run([](RunSpec& r, int i) { r.stderr_text = "pid " + pid(i) + "\n"; }),
+       with_run([](RunSpec& r, int) { r.stderr_text = "pid 7\n"; }),
+       {},
+       3,
+       1},
       {"with one record a side nothing can be told to be noise",
        with_run([](RunSpec& r, int i) { r.stderr_text = "pid " + pid(i) + "\n"; }),
        with_run([](RunSpec& r, int i) { r.stderr_text = "pid " + pid(i + 1) + "\n"; }),

@@ -267,7 +267,9 @@ TEST(CompareScenarios, ASlowerWhoamiIsReportedForItsRunsAndNowhereElse) {
 
 TEST(CompareScenarios, ARecordOfAKilledSuiteReadsWithItsMissingRunsNamed) {
   const fs::path killed = kRecords / "killed";
-  const suite::ToolRun r = run_compare(side("stand_in"), {killed});
+  // One record on the new side: asked for, since it is all a killed suite
+  // leaves.
+  const suite::ToolRun r = run_compare(side("stand_in"), {killed}, {"--allow-one-record"});
   ASSERT_EQ(r.exit_code, 1) << r.stdout_bytes << r.stderr_bytes;
   const Report report = read_report(r.stdout_bytes);
   EXPECT_EQ(report.cases().size(), 20u) << r.stdout_bytes;
