@@ -156,10 +156,10 @@ TEST_F(CompareCliTest, JsonHasOneObjectPerFinding) {
   CaseSpec changed;
   changed.runs[0].stderr_text = "hint\nextra\n";
   changed.runs[0].exit = 3;
-  const Result r = run({"--json", side("old", 2, with_stderr("hint\n"))[0],
-                        side("old", 2, with_stderr("hint\n"))[1], "--",
-                        side("new", 2, {{"list_case", changed}})[0],
-                        side("new", 2, {{"list_case", changed}})[1]});
+  std::vector<std::string> json_args =
+      args(side("old", 2, with_stderr("hint\n")), side("new", 2, {{"list_case", changed}}));
+  json_args.insert(json_args.begin(), "--json");
+  const Result r = run(json_args);
   ASSERT_EQ(r.status, kSomethingMoved) << r.err;
   const auto report = nlohmann::json::parse(r.out);
   EXPECT_EQ(report["moved"], true);
@@ -176,9 +176,10 @@ TEST_F(CompareCliTest, JsonHasOneObjectPerFinding) {
   EXPECT_EQ(lines["new"], "extra");
   EXPECT_EQ(lines["diff"], nlohmann::json::array({"@@ -1 +1,2 @@", " hint", "+extra"}));
 
-  const Result quiet =
-      run({"--json", side("a", 2, with_stderr("x\n"))[0], side("a", 2, with_stderr("x\n"))[1], "--",
-           side("b", 2, with_stderr("x\n"))[0], side("b", 2, with_stderr("x\n"))[1]});
+  std::vector<std::string> quiet_args =
+      args(side("a", 2, with_stderr("x\n")), side("b", 2, with_stderr("x\n")));
+  quiet_args.insert(quiet_args.begin(), "--json");
+  const Result quiet = run(quiet_args);
   EXPECT_EQ(quiet.status, kNothingMoved);
   EXPECT_EQ(nlohmann::json::parse(quiet.out)["findings"], nlohmann::json::array());
 }
