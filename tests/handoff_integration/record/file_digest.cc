@@ -1,5 +1,6 @@
 #include "record/file_digest.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <mutex>
