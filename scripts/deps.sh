@@ -7,6 +7,7 @@ packages=(
   build-essential g++ cmake ninja-build
   googletest libgtest-dev libgmock-dev
   libcli11-dev nlohmann-json3-dev libbenchmark-dev
+  cmark
 )
 # --with-fuzz: clang and its sanitizer runtimes for the libFuzzer targets.
 # --with-windows: the mingw-w64 cross compiler (posix thread model) and Wine

@@ -1,10 +1,11 @@
 // kelo_compare's command line:
 //
-//   kelo_compare [--markdown] OLD_DIR... -- NEW_DIR...
+//   kelo_compare [--markdown | --json] [--allow-one-record] OLD_DIR... -- NEW_DIR...
 //
 // Each DIR is the folder one run of the suite wrote its records to
 // (KELO_SUITE_RECORD). Exit status: 0 nothing moved, 1 something moved or
-// is missing, 2 the records could not be compared (the reason on stderr).
+// is missing, 2 the records could not be compared (the reason on stderr),
+// among them a side of fewer than two records without --allow-one-record.
 #pragma once
 
 #include <ostream>

@@ -41,6 +41,15 @@ bool same_relative_order(const std::string& old_names, const std::string& new_na
   return common(a, b) == common(b, a);
 }
 
+// The values a fact took on a side where it varies.
+std::string join_values(const std::vector<std::string>& values) {
+  std::string text;
+  for (const std::string& value : values) {
+    text += (text.empty() ? "" : " | ") + value;
+  }
+  return text;
+}
+
 std::string milliseconds(double ms) {
   char text[32];
   (void)std::snprintf(text, sizeof text, ms < 10 ? "%.1f ms" : "%.0f ms", ms);
@@ -113,11 +122,16 @@ void compare_observations(const std::vector<Observation>& old_obs,
       }
     }
   }
+  // A side of one record cannot vary: what varies on the other side is
+  // then not a change of variability, only noise that cannot be measured.
+  const bool noise_measured = old_obs.size() >= 2 && new_obs.size() >= 2;
   std::vector<Finding> found;
   for (const Key& key : fact_keys) {
     const FactState a = fact_state(old_obs, key);
     const FactState b = fact_state(new_obs, key);
-    if (a.presence == Presence::kVolatile || b.presence == Presence::kVolatile) {
+    if (a.presence == Presence::kVolatile || b.presence == Presence::kVolatile ||
+        (a.presence == Presence::kVaries && b.presence == Presence::kVaries) ||
+        (!noise_measured && (a.presence == Presence::kVaries || b.presence == Presence::kVaries))) {
       continue;
     }
     if (a.presence == b.presence && a.value == b.value) {
@@ -129,12 +143,15 @@ void compare_observations(const std::vector<Observation>& old_obs,
     }
     Finding f = base;
     f.key = key;
-    f.old_value = a.value;
-    f.new_value = b.value;
+    f.old_value = a.presence == Presence::kVaries ? join_values(a.values) : a.value;
+    f.new_value = b.presence == Presence::kVaries ? join_values(b.values) : b.value;
     f.kind = a.presence == Presence::kAbsent   ? Finding::Kind::kAdded
              : b.presence == Presence::kAbsent ? Finding::Kind::kRemoved
+             : b.presence == Presence::kVaries ? Finding::Kind::kBecameVariable
+             : a.presence == Presence::kVaries ? Finding::Kind::kStoppedVarying
                                                : Finding::Kind::kChanged;
-    if (f.key.detail == kKind) {
+    if (f.key.detail == kKind &&
+        (f.kind == Finding::Kind::kAdded || f.kind == Finding::Kind::kRemoved)) {
       // An entry that comes or goes is named with what it is.
       const auto& sample = f.kind == Finding::Kind::kRemoved ? old_obs.front() : new_obs.front();
       const auto it = sample.entry_descriptions.find(key.item);
@@ -155,7 +172,17 @@ void compare_observations(const std::vector<Observation>& old_obs,
     f.key = key;
     f.hunks = diff_templates(a.lines, b.lines);
     if (!f.hunks.empty()) {
-      found.push_back(std::move(f));
+      found.push_back(f);
+    }
+    for (VariabilityChange& change : noise_measured ? variability_changes(a.lines, b.lines)
+                                                    : std::vector<VariabilityChange>{}) {
+      Finding v = base;
+      v.key = key;
+      v.kind =
+          change.became_variable ? Finding::Kind::kBecameVariable : Finding::Kind::kStoppedVarying;
+      v.old_value = std::move(change.old_text);
+      v.new_value = std::move(change.new_text);
+      found.push_back(std::move(v));
     }
   }
 
@@ -165,7 +192,8 @@ void compare_observations(const std::vector<Observation>& old_obs,
   std::set<std::string> came_or_went, folders;
   std::set<Section> streams_with_lines;
   for (const Finding& f : found) {
-    if (f.key.detail == kKind && f.kind != Finding::Kind::kChanged) {
+    if (f.key.detail == kKind &&
+        (f.kind == Finding::Kind::kAdded || f.kind == Finding::Kind::kRemoved)) {
       came_or_went.insert(f.key.item);
       folders.insert(f.key.item.substr(0, f.key.item.rfind('/')));
     }
@@ -176,8 +204,8 @@ void compare_observations(const std::vector<Observation>& old_obs,
   for (Finding& f : found) {
     const bool entry_detail = came_or_went.contains(f.key.item) && f.key.detail != kKind;
     const bool folder_count = f.key.detail == kEntries && folders.contains(f.key.item);
-    const bool stream_digest =
-        f.kind != Finding::Kind::kLines && streams_with_lines.contains(f.key.section);
+    const bool stream_digest = (f.key.detail == "length" || f.key.detail == "sha256") &&
+                               streams_with_lines.contains(f.key.section);
     if (!entry_detail && !folder_count && !stream_digest) {
       out.push_back(std::move(f));
     }
@@ -252,11 +280,46 @@ void compare_case(const std::vector<RecordSet>& old_side, const std::vector<Reco
   }
 }
 
+// The suites that wrote a side's records, as their lines name them.
+std::set<std::string> suites_of(const std::vector<RecordSet>& side) {
+  std::set<std::string> suites;
+  const auto take = [&suites](const Json& line) {
+    const auto it = line.find("suite");
+    suites.insert(it != line.end() && it->is_string() ? it->get<std::string>()
+                                                      : "(a suite that did not say)");
+  };
+  for (const RecordSet& set : side) {
+    for (const auto& [name, record] : set.cases) {
+      for (const Json& run : record.runs) {
+        take(run);
+      }
+      if (record.outcome) {
+        take(*record.outcome);
+      }
+    }
+  }
+  return suites;
+}
+
+std::string join_set(const std::set<std::string>& items) {
+  return join_values(std::vector<std::string>(items.begin(), items.end()));
+}
+
 }  // namespace
 
 Comparison compare_sides(const std::vector<RecordSet>& old_side,
                          const std::vector<RecordSet>& new_side) {
   Comparison comparison;
+  comparison.noise_measured = old_side.size() >= 2 && new_side.size() >= 2;
+  const std::set<std::string> old_suites = suites_of(old_side);
+  const std::set<std::string> new_suites = suites_of(new_side);
+  if (old_suites != new_suites) {
+    comparison.warnings.push_back("the sides were recorded by different suites: old " +
+                                  join_set(old_suites) + "; new " + join_set(new_suites));
+  } else if (old_suites.size() > 1) {
+    comparison.warnings.push_back("the records were made by more than one suite: " +
+                                  join_set(old_suites));
+  }
   std::set<std::string> names;
   for (const auto* side : {&old_side, &new_side}) {
     for (const RecordSet& set : *side) {
@@ -271,6 +334,32 @@ Comparison compare_sides(const std::vector<RecordSet>& old_side,
     compare_case(old_side, new_side, name, comparison.findings);
   }
   return comparison;
+}
+
+std::string_view kind_name(Finding::Kind kind) {
+  switch (kind) {
+    case Finding::Kind::kChanged:
+      return "changed";
+    case Finding::Kind::kAdded:
+      return "added";
+    case Finding::Kind::kRemoved:
+      return "removed";
+    case Finding::Kind::kLines:
+      return "lines";
+    case Finding::Kind::kDuration:
+      return "duration";
+    case Finding::Kind::kRunOnlyOld:
+      return "run_only_in_old";
+    case Finding::Kind::kRunOnlyNew:
+      return "run_only_in_new";
+    case Finding::Kind::kMissing:
+      return "missing";
+    case Finding::Kind::kBecameVariable:
+      return "became_variable";
+    case Finding::Kind::kStoppedVarying:
+      return "stopped_varying";
+  }
+  return "?";
 }
 
 std::string summary_line(const Finding& f) {
@@ -297,6 +386,10 @@ std::string summary_line(const Finding& f) {
       return line + "added " + f.new_value;
     case Finding::Kind::kRemoved:
       return line + "removed " + f.old_value;
+    case Finding::Kind::kBecameVariable:
+      return line + "became variable: " + f.old_value + " -> " + f.new_value;
+    case Finding::Kind::kStoppedVarying:
+      return line + "stopped varying: " + f.old_value + " -> " + f.new_value;
     case Finding::Kind::kLines: {
       std::string marks;
       for (const Hunk& hunk : f.hunks) {

@@ -1,13 +1,14 @@
 // Comparing two sides, each one or more records of a suite run: what is
 // stable within each side and differs between them.
 //
-// A value that differs between the records of one side is volatile and is
-// never reported; nor is a run, a sandbox entry or a JSON member that only
-// some records of a side have. The granularity is the piece: a line of a
-// stream or small file (line_template.h), a JSON member, a sandbox entry's
-// kind, link target or digest. A duration is noise within the spread of
-// its side: a change is reported (with both medians) only when the fastest
-// run of the slower side is more than kDurationRatio times and
+// A value that differs between the records of both sides is volatile and
+// is never reported; nor is a run, a sandbox entry or a JSON member that
+// only some records of a side have. A value the same in every record of one
+// side and different between the records of the other (a pid that was 0, a
+// session id that became regenerated) is a finding of its own kind. The granularity is the piece: a
+// line of a stream or small file (line_template.h), a JSON member, a sandbox entry's kind, link
+// target or digest. A duration is noise within the spread of its side: a change is reported (with
+// both medians) only when the fastest run of the slower side is more than kDurationRatio times and
 // kDurationMargin slower than the slowest run of the faster side, so the
 // medians have moved at least that far and beyond what either side varies.
 #pragma once
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "line_template.h"
@@ -36,6 +38,11 @@ struct Finding {
     kRunOnlyOld,  // the whole run
     kRunOnlyNew,
     kMissing,  // a record stopped before this point: old_value says which
+    // The same on every record of one side, different between the records
+    // of the other: old_value and new_value hold the stable value and the
+    // values seen (" | " between them), or for a line a sample of each.
+    kBecameVariable,
+    kStoppedVarying,
   };
   Kind kind = Kind::kChanged;
   std::string case_name;
@@ -50,12 +57,22 @@ struct Finding {
 struct Comparison {
   std::vector<std::string> old_sources;
   std::vector<std::string> new_sources;
+  // False when a side has fewer than two records: nothing can then be told
+  // to be noise.
+  bool noise_measured = true;
+  // The suites that made the records, when they differ between the sides
+  // (or within one): what a newer suite does differently shows as findings.
+  std::vector<std::string> warnings;
   std::size_t cases = 0;
   std::vector<Finding> findings;  // by case, then run, then key
 };
 
 Comparison compare_sides(const std::vector<RecordSet>& old_side,
                          const std::vector<RecordSet>& new_side);
+
+// The name of a finding's kind in the JSON report: "changed", "added",
+// "became_variable", ...
+std::string_view kind_name(Finding::Kind kind);
 
 // One line per finding, e.g. "list_case run 1 stderr text: +extra line",
 // for tests and logs.

@@ -64,9 +64,48 @@ std::vector<Row> rows() {
        with_run([](RunSpec& r, int) { r.exit = 1; }),
        base,
        {"c run 1 end end: exit 1 -> exit 0"}},
-      {"an exit code that varies within the old side",
+      {"an exit code that varies within both sides",
+       with_run([](RunSpec& r, int i) { r.exit = i == 2 ? 1 : 0; }),
+       with_run([](RunSpec& r, int i) { r.exit = i == 3 ? 1 : 0; }),
+       {}},
+      {"an exit code that varied and no longer does",
        with_run([](RunSpec& r, int i) { r.exit = i == 2 ? 1 : 0; }),
        base,
+       {"c run 1 end end: stopped varying: exit 0 | exit 1 -> exit 0"}},
+      {"a pid that was 0 and became a live pid, beside members that vary on both sides",
+       with_run([](RunSpec& r, int i) {
+         r.home[1].second = info(R"("pid":0,"started":")" + pid(i) + "\"");
+       }),
+       with_run([](RunSpec& r, int i) {
+         r.home[1].second = info(R"("pid":)" + pid(i + 9) + R"(,"started":")" + pid(i + 9) + "\"");
+       }),
+       {"c run 1 sandbox {home}/.zib/info.json json /pid: became variable: 0 -> 1370 | 1407 | "
+        "1444"}},
+      {"a line whose id became regenerated",
+       with_run([](RunSpec& r, int) { r.stdout_text = "session 0000\n"; }),
+       with_run([](RunSpec& r, int i) { r.stdout_text = "session " + pid(i) + "\n"; }),
+       {"c run 1 stdout text: became variable: session 0000 -> session 1037"}},
+      {"a pid on a reworded line: the wording is compared, the pid is not",
+       with_run([](RunSpec& r, int i) {
+         r.stderr_text = "DUPLICATE:a is held by pid " + pid(i) + "\n";
+       }),
+       with_run([](RunSpec& r, int i) {
+         r.stderr_text =
+             "DUPLICATE:a is already held by a running listener, pid " + pid(i + 4) + "\n";
+       }),
+       {"c run 1 stderr text: -DUPLICATE:a is held by pid 1037 | +DUPLICATE:a is already held by "
+        "a running listener, pid 1185"}},
+      {"a line that prints its pid in place of its old text",
+       with_run([](RunSpec& r, int) { r.stdout_text = "started a\n"; }),
+       with_run([](RunSpec& r, int i) { r.stdout_text = "pid=" + pid(i) + "\n"; }),
+       {"c run 1 stdout text: -started a | +pid=1037"}},
+      {"the same pid-bearing line on both sides",
+       with_run([](RunSpec& r, int i) {
+         r.stderr_text = "held by pid " + pid(i) + " since " + pid(2 * i) + "\n";
+       }),
+       with_run([](RunSpec& r, int i) {
+         r.stderr_text = "held by pid " + pid(i + 7) + " since " + pid(3 * i) + "\n";
+       }),
        {}},
       {"a member added to a record whose pid and timestamp vary",
        with_run([](RunSpec& r, int i) {
@@ -148,6 +187,12 @@ std::vector<Row> rows() {
          return RecordSpec{{"c", failed}};
        },
        {"c outcome outcome: passed -> failed", "c outcome message: +expected exit 0"}},
+      {"a single record cannot have stopped varying",
+       with_run([](RunSpec& r, int i) { r.stderr_text = "pid " + pid(i) + "\n"; }),
+       with_run([](RunSpec& r, int) { r.stderr_text = "pid 7\n"; }),
+       {},
+       3,
+       1},
       {"with one record a side nothing can be told to be noise",
        with_run([](RunSpec& r, int i) { r.stderr_text = "pid " + pid(i) + "\n"; }),
        with_run([](RunSpec& r, int i) { r.stderr_text = "pid " + pid(i + 1) + "\n"; }),

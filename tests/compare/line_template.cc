@@ -10,13 +10,27 @@ namespace {
 // it is reported as removed and added whole, which is still correct.
 constexpr std::size_t kAlignmentCellLimit = std::size_t{16} << 20;
 
-bool wildcard(const TemplateLine& line) { return line.kind != LineKind::kLiteral; }
+// A line that pairs with any line: one only some samples have, or one whose
+// samples do not even split into the same tokens.
+bool wildcard(const TemplateLine& line) {
+  return line.kind == LineKind::kOptional || (line.kind == LineKind::kVaries && line.mask.whole());
+}
 
-// How well two lines match: equal literals best, two volatile lines next, a
-// volatile line against a literal last; 0 means they cannot be paired.
+bool literal(const TemplateLine& line) { return line.kind == LineKind::kLiteral; }
+
+TemplateLine literal_line(const std::string& text) {
+  return {text, LineKind::kLiteral, literal_mask(text)};
+}
+
+// How well two lines match: equal literals best, lines that agree in every
+// token that varies on neither side or two wildcards next, a wildcard
+// against another line last; 0 means they cannot be paired.
 int match_score(const TemplateLine& a, const TemplateLine& b) {
   if (!wildcard(a) && !wildcard(b)) {
-    return a.text == b.text ? 3 : 0;
+    if (literal(a) && literal(b)) {
+      return a.text == b.text ? 3 : 0;
+    }
+    return agree(a.mask, b.mask) ? 2 : 0;
   }
   return wildcard(a) && wildcard(b) ? 2 : 1;
 }
@@ -32,13 +46,15 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 // The alignment with the highest total score (a weighted longest common
 // subsequence), as the list of steps in order.
 std::vector<Step> align(const LineTemplate& a, const LineTemplate& b) {
+  // Equal literals at both ends pair as they are; anything looser is left
+  // to the alignment, which may find it a better partner further on.
   std::size_t head = 0;
-  while (head < a.size() && head < b.size() && match_score(a[head], b[head]) >= 2) {
+  while (head < a.size() && head < b.size() && match_score(a[head], b[head]) == 3) {
     ++head;
   }
   std::size_t tail = 0;
   while (tail < a.size() - head && tail < b.size() - head &&
-         match_score(a[a.size() - 1 - tail], b[b.size() - 1 - tail]) >= 2) {
+         match_score(a[a.size() - 1 - tail], b[b.size() - 1 - tail]) == 3) {
     ++tail;
   }
   const std::size_t n = a.size() - head - tail;
@@ -118,12 +134,12 @@ LineTemplate merge_samples(const std::vector<std::vector<std::string>>& samples)
     return merged;
   }
   for (const std::string& line : samples.front()) {
-    merged.push_back({line, LineKind::kLiteral});
+    merged.push_back(literal_line(line));
   }
   for (std::size_t s = 1; s < samples.size(); ++s) {
     LineTemplate sample;
     for (const std::string& line : samples[s]) {
-      sample.push_back({line, LineKind::kLiteral});
+      sample.push_back(literal_line(line));
     }
     const std::vector<Step> steps = align(merged, sample);
     LineTemplate next;
@@ -139,13 +155,18 @@ LineTemplate merge_samples(const std::vector<std::vector<std::string>>& samples)
           const std::size_t both = std::min(ours.size(), theirs.size());
           for (std::size_t k = 0; k < ours.size(); ++k) {
             TemplateLine line = merged[ours[k]];
-            if (line.kind == LineKind::kLiteral || k >= both) {
-              line.kind = k < both ? LineKind::kVaries : LineKind::kOptional;
+            if (k >= both) {
+              line.kind = LineKind::kOptional;
+            } else if (line.kind != LineKind::kOptional) {
+              line.kind = LineKind::kVaries;
+              line.mask = widen(std::move(line.mask), sample[theirs[k]].text);
             }
             next.push_back(std::move(line));
           }
           for (std::size_t k = both; k < theirs.size(); ++k) {
-            next.push_back({sample[theirs[k]].text, LineKind::kOptional});
+            TemplateLine line = sample[theirs[k]];
+            line.kind = LineKind::kOptional;
+            next.push_back(std::move(line));
           }
         });
     merged = std::move(next);
@@ -169,7 +190,7 @@ std::vector<Hunk> diff_templates(const LineTemplate& old_side, const LineTemplat
       steps,
       [&](const Step& step) {
         const TemplateLine& line = new_side[step.b];
-        rows.push_back({{' ', line.text, wildcard(line) || wildcard(old_side[step.a])}, o++, n++});
+        rows.push_back({{' ', line.text, !literal(line) || !literal(old_side[step.a])}, o++, n++});
       },
       [&](std::size_t first, std::size_t last) {
         // The gap's old lines first, then its new ones, as a unified diff
@@ -222,6 +243,34 @@ std::vector<Hunk> diff_templates(const LineTemplate& old_side, const LineTemplat
     k = end;
   }
   return hunks;
+}
+
+std::vector<VariabilityChange> variability_changes(const LineTemplate& old_side,
+                                                   const LineTemplate& new_side) {
+  std::vector<VariabilityChange> changes;
+  for (const Step& step : align(old_side, new_side)) {
+    if (step.a == kNone || step.b == kNone) {
+      continue;
+    }
+    const TemplateLine& a = old_side[step.a];
+    const TemplateLine& b = new_side[step.b];
+    if (a.kind == LineKind::kOptional || b.kind == LineKind::kOptional ||
+        (literal(a) && literal(b)) || (a.mask.whole() && b.mask.whole())) {
+      continue;
+    }
+    bool new_varies_more = b.mask.whole();
+    if (a.mask.whole() == b.mask.whole()) {
+      // Paired without a wildcard, so both have as many tokens.
+      if (a.mask.varies == b.mask.varies) {
+        continue;
+      }
+      for (std::size_t i = 0; i < b.mask.varies.size(); ++i) {
+        new_varies_more = new_varies_more || (b.mask.varies[i] && !a.mask.varies[i]);
+      }
+    }
+    changes.push_back({a.text, b.text, new_varies_more});
+  }
+  return changes;
 }
 
 std::string hunk_header(const Hunk& hunk) {

@@ -99,10 +99,14 @@ void observe_folder(const Json& folder, Observation& o) {
     if (kind == "dir") {
       counts.try_emplace(item, 0);
     }
-    for (const char* detail : {"target", "sha256", "same_as", "error"}) {
+    for (const char* detail : {"target", "sha256", "data_sha256", "same_as", "not_read", "error"}) {
       if (entry.contains(detail)) {
         fact(item, detail, string_or(entry, detail, entry[detail].dump()));
       }
+    }
+    if (entry.contains("not_read") && entry.contains("size")) {
+      // Its bytes were not read: the size is all there is to compare.
+      fact(item, "size", entry["size"].dump());
     }
     if (entry.contains("content")) {
       observe_content(string_or(entry, "content", ""), item, o);

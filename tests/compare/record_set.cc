@@ -4,6 +4,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "record_fields.h"
+
 namespace compare {
 namespace {
 
@@ -45,12 +47,14 @@ CaseRecord parse_case_lines(std::string_view text, const std::string& where) {
       throw RecordError(place + ": a line after the case's outcome");
     }
     if (is_outcome_line(parsed)) {
+      check_outcome_fields(parsed, place);
       record.outcome = parsed;
     } else if (is_run_line(parsed)) {
       if (parsed["run"].get<std::int64_t>() != static_cast<std::int64_t>(record.runs.size() + 1)) {
         throw RecordError(place + ": run " + parsed["run"].dump() + " where run " +
                           std::to_string(record.runs.size() + 1) + " was due");
       }
+      check_run_fields(parsed, place);
       record.runs.push_back(parsed);
     } else {
       throw RecordError(place + ": neither a tool run nor a case outcome");

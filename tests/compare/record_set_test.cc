@@ -57,6 +57,47 @@ TEST(RecordSetTest, RefusesLinesOutOfPlace) {
   }
 }
 
+// Valid JSON of a type the suite never writes is refused, naming the file,
+// the line and the field, before anything reads the field (reading it would
+// throw out of the comparison).
+TEST(RecordSetTest, RefusesAFieldOfAnotherType) {
+  struct Row {
+    const char* pointer;
+    nlohmann::ordered_json value;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"/sandbox", nlohmann::ordered_json::array({"{home}"}),
+       R"(c.jsonl:2: field sandbox[0] is "{home}", expected an object)"},
+      {"/killed_at_limit", 0, "c.jsonl:2: field killed_at_limit is 0, expected true or false"},
+      {"/stdout/length", "0", R"(c.jsonl:2: field stdout.length is "0", expected a whole number)"},
+      {"/exit", "1", R"(c.jsonl:2: field exit is "1", expected null or a whole number)"},
+      {"/args/0", 7, "c.jsonl:2: field args[0] is 7, expected a string"},
+      {"/sandbox/0/entries/0/size", -1.5,
+       "c.jsonl:2: field sandbox[0].entries[0].size is -1.5, expected a whole number"},
+      {"/sandbox/0/missing", "yes",
+       R"(c.jsonl:2: field sandbox[0].missing is "yes", expected true or false)"},
+  };
+  for (const Row& row : rows) {
+    nlohmann::ordered_json line = testing::run_line(2, {});
+    line[nlohmann::ordered_json::json_pointer(row.pointer)] = row.value;
+    try {
+      parse_case_lines(kRun1 + line.dump() + "\n" + kOutcome, "c.jsonl");
+      ADD_FAILURE() << "accepted: " << row.pointer;
+    } catch (const RecordError& e) {
+      EXPECT_EQ(e.what(), row.error);
+    }
+  }
+  try {
+    parse_case_lines(kRun1 + R"({"case":"c","outcome":"passed","message":3})"
+                             "\n",
+                     "c.jsonl");
+    ADD_FAILURE() << "accepted a message that is a number";
+  } catch (const RecordError& e) {
+    EXPECT_STREQ(e.what(), "c.jsonl:2: field message is 3, expected a string");
+  }
+}
+
 TEST(RecordSetTest, AFolderWithoutRecordsIsNotARecordSet) {
   const testing::ScratchFolder scratch;
   const std::filesystem::path dir = scratch.path() / "record";

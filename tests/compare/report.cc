@@ -1,7 +1,11 @@
 #include "report.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <string_view>
+
+#include "report_json.h"
 
 namespace compare {
 namespace {
@@ -19,8 +23,9 @@ std::string join(const std::vector<std::string>& items) {
 
 std::string value_or_none(const std::string& value) { return value.empty() ? "(none)" : value; }
 
-// "stderr", "{home}/.zib/x/info.json: json /pid", "outcome", ...
-std::string subject(const Finding& f) {
+}  // namespace
+
+std::string finding_subject(const Finding& f) {
   if (f.key.section == Section::kSandbox) {
     return f.key.detail == kKind ? f.key.item : f.key.item + ": " + f.key.detail;
   }
@@ -29,6 +34,10 @@ std::string subject(const Finding& f) {
   }
   return f.key.detail;
 }
+
+namespace {
+
+std::string subject(const Finding& f) { return finding_subject(f); }
 
 // The finding's own lines, without indentation.
 std::vector<std::string> body(const Finding& f) {
@@ -45,6 +54,12 @@ std::vector<std::string> body(const Finding& f) {
     case Finding::Kind::kRemoved:
       return {"- " + subject(f) +
               (f.key.detail == kKind ? " (" + f.old_value + ")" : " removed: " + f.old_value)};
+    case Finding::Kind::kBecameVariable:
+      return {subject(f) + " became variable: " + value_or_none(f.old_value) +
+              " -> varies: " + f.new_value};
+    case Finding::Kind::kStoppedVarying:
+      return {subject(f) + " stopped varying: varied: " + f.old_value + " -> " +
+              value_or_none(f.new_value)};
     case Finding::Kind::kLines: {
       std::vector<std::string> lines = {subject(f) + ":"};
       std::size_t shown = 0;
@@ -74,23 +89,71 @@ std::vector<std::string> body(const Finding& f) {
   }
 }
 
+// The longest run of backticks in `text`.
+std::size_t longest_backtick_run(std::string_view text) {
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (char c : text) {
+    run = c == '`' ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// `text` as a CommonMark code span: shown as it is, whatever it holds (a
+// leading "+ " or "- " would otherwise start a list item and lose its sign;
+// "*" or "_" would turn into emphasis).
+std::string code_span(std::string_view text) {
+  if (text.empty()) {
+    return "(empty)";
+  }
+  const std::string fence(longest_backtick_run(text) + 1, '`');
+  // A space each side when the text starts or ends with a backtick or a
+  // space; CommonMark takes one such space off each side again.
+  const bool pad =
+      text.front() == '`' || text.back() == '`' || (text.front() == ' ' && text.back() == ' ');
+  const std::string space = pad ? " " : "";
+  return fence + space + std::string(text) + space + fence;
+}
+
 class Writer {
  public:
   Writer(ReportStyle style, std::ostream& out)
       : markdown_(style == ReportStyle::kMarkdown), out_(out) {}
 
   void heading(const Comparison& c) {
+    if (!c.noise_measured) {
+      // First, so that nobody reads on without knowing it.
+      out_ << (markdown_ ? "**" : "") << kNoiseNotMeasured << (markdown_ ? "**\n\n" : "\n");
+    }
     out_ << (markdown_ ? "## kelo_compare\n\n" : "kelo_compare\n");
+    const auto sources = [this](const std::vector<std::string>& list) {
+      if (!markdown_) {
+        return join(list);
+      }
+      std::vector<std::string> spans;
+      for (const std::string& source : list) {
+        spans.push_back(code_span(source));
+      }
+      return join(spans);
+    };
     out_ << (markdown_ ? "- old: " : "  old: ") << c.old_sources.size()
-         << " record(s): " << join(c.old_sources) << "\n";
+         << " record(s): " << sources(c.old_sources) << "\n";
     out_ << (markdown_ ? "- new: " : "  new: ") << c.new_sources.size()
-         << " record(s): " << join(c.new_sources) << "\n";
+         << " record(s): " << sources(c.new_sources) << "\n";
+    for (const std::string& warning : c.warnings) {
+      out_ << (markdown_ ? "- **warning**: " + code_span(warning) : "  warning: " + warning)
+           << "\n";
+    }
     out_ << (markdown_ ? "- " : "  ") << c.cases
-         << " cases; a value that differs between the records of one side is not reported\n";
+         << (c.noise_measured
+                 ? " cases; a value that differs between the records of both sides is not "
+                   "reported\n"
+                 : " cases\n");
   }
 
   void case_start(const std::string& name) {
-    out_ << (markdown_ ? "\n### `" + name + "`\n\n" : "\ncase " + name + "\n");
+    out_ << (markdown_ ? "\n### " + code_span(name) + "\n\n" : "\ncase " + name + "\n");
   }
 
   void run_start(const Finding& f) {
@@ -98,7 +161,7 @@ class Writer {
       return;
     }
     const std::string label = "run " + std::to_string(f.run) + ": " + f.command;
-    out_ << (markdown_ ? "- **run " + std::to_string(f.run) + "**: `" + f.command + "`\n"
+    out_ << (markdown_ ? "- **run " + std::to_string(f.run) + "**: " + code_span(f.command) + "\n"
                        : "  " + label + "\n");
   }
 
@@ -114,15 +177,22 @@ class Writer {
     }
     const std::string item = f.run == 0 ? "- " : "  - ";
     const std::string inner = f.run == 0 ? "  " : "    ";
-    out_ << item << lines.front() << "\n";
+    out_ << item << code_span(lines.front()) << "\n";
     if (lines.size() == 1) {
       return;
     }
-    out_ << inner << "```diff\n";
+    // A fence longer than any run of backticks inside, so that no line of
+    // the diff can close it.
+    std::size_t longest = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      longest = std::max(longest, longest_backtick_run(lines[i]));
+    }
+    const std::string fence(std::max<std::size_t>(3, longest + 1), '`');
+    out_ << inner << fence << "diff\n";
     for (std::size_t i = 1; i < lines.size(); ++i) {
       out_ << inner << lines[i] << "\n";
     }
-    out_ << inner << "```\n";
+    out_ << inner << fence << "\n";
   }
 
   void summary(const Comparison& c) {
@@ -157,6 +227,10 @@ class Writer {
 }  // namespace
 
 void write_report(const Comparison& comparison, ReportStyle style, std::ostream& out) {
+  if (style == ReportStyle::kJson) {
+    write_json_report(comparison, out);
+    return;
+  }
   Writer writer(style, out);
   writer.heading(comparison);
   const Finding* previous = nullptr;

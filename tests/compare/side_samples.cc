@@ -69,19 +69,24 @@ FactState fact_state(const std::vector<Observation>& samples, const Key& key) {
     if (it == sample.facts.end()) {
       continue;
     }
-    if (found++ == 0) {
-      state.value = it->second;
-    } else if (it->second != state.value) {
-      return {Presence::kVolatile, {}};
+    ++found;
+    if (std::ranges::find(state.values, it->second) == state.values.end()) {
+      state.values.push_back(it->second);
     }
   }
   if (found == 0) {
-    return {Presence::kAbsent, {}};
+    return {};
   }
   if (found < samples.size()) {
-    return {Presence::kVolatile, {}};
+    return {Presence::kVolatile, {}, {}};
+  }
+  if (state.values.size() > 1) {
+    state.presence = Presence::kVaries;
+    return state;
   }
   state.presence = Presence::kStable;
+  state.value = state.values.front();
+  state.values.clear();
   return state;
 }
 

@@ -34,19 +34,21 @@ struct CaseSamples {
 CaseSamples case_samples(const std::vector<RecordSet>& side, const std::string& case_name);
 
 // A piece as the records of one side see it: missing from all of them,
-// the same in all of them, or neither.
-enum class Presence { kAbsent, kStable, kVolatile };
+// the same in all of them, in all of them with values that differ, or in
+// some of them only.
+enum class Presence { kAbsent, kStable, kVaries, kVolatile };
 
 struct FactState {
   Presence presence = Presence::kAbsent;
-  std::string value;  // when stable
+  std::string value;                // when stable
+  std::vector<std::string> values;  // when it varies: each value once, in record order
 };
 
 FactState fact_state(const std::vector<Observation>& samples, const Key& key);
 
 struct TextState {
-  Presence presence = Presence::kAbsent;
-  LineTemplate lines;  // when stable (every record has the text)
+  Presence presence = Presence::kAbsent;  // never kVaries: lines vary one by one
+  LineTemplate lines;                     // when stable (every record has the text)
 };
 
 TextState text_state(const std::vector<Observation>& samples, const Key& key);

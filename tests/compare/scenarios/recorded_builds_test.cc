@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ constexpr Build kBuilds[] = {
     {"list_extra_stderr", LIST_EXTRA_STDERR_SUITE, 0},
     {"info_extra_member", INFO_EXTRA_MEMBER_SUITE, 0},
     {"whoami_slow", WHOAMI_SLOW_SUITE, 0},
+    {"dup_reworded", DUP_REWORDED_SUITE, 0},
+    {"start_pid", START_PID_SUITE, 0},
     {"never_forwards", NEVER_FORWARDS_SUITE, 1},
 };
 
@@ -58,6 +61,16 @@ std::set<std::pair<std::string, std::size_t>> stand_in_runs(
     }
   }
   return found;
+}
+
+// The lines of a stream's text.
+std::vector<std::string> read_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 // Lines of a run's body that name what moved (not a diff's lines).
@@ -124,6 +137,11 @@ TEST(CompareScenarios, RecordsNameNoPathOfThisMachine) {
     EXPECT_EQ(content.find(tmp), std::string::npos) << entry.path();
     EXPECT_EQ(content.find(tool_dir), std::string::npos) << entry.path();
     EXPECT_NE(content.find(R"("outcome":)"), std::string::npos) << entry.path();
+    // Every line says which suite wrote it.
+    std::istringstream lines(content);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(nlohmann::json::parse(line).value("suite", ""), SUITE_VERSION) << entry.path();
+    }
   }
   EXPECT_EQ(files, 20u);
 }
@@ -161,6 +179,64 @@ TEST(CompareScenarios, AnExtraMemberInInfoJsonNamesTheFileAndTheMember) {
   }
 }
 
+// The stand-in's stderr lines that a build rewords, and its stdout lines
+// that a build replaces, whatever pid they hold: the comparison names
+// exactly those runs and exactly those lines, however the pid varies.
+struct Reworded {
+  const char* build;
+  const char* cases;
+  const char* stream;
+  std::string old_pattern;  // what the stand-in's lines look like
+  std::string new_pattern;
+};
+
+TEST(CompareScenarios, ALineRewordedAroundAPidIsNamedWithExactlyThatChange) {
+  const Reworded rows[] = {
+      {"dup_reworded", DUP_REWORDED_CASES, "stderr",
+       R"(  -DUPLICATE:[a-z0-9_-]+ is held by pid [0-9]+   \(varies\))",
+       R"(  \+DUPLICATE:[a-z0-9_-]+ is already held by a running listener, pid [0-9]+   \(varies\))"},
+      {"start_pid", START_PID_CASES, "stdout",
+       R"(  -started [a-z0-9_-]+ \(perches only: this build runs no agent process\))",
+       R"(  \+pid=[0-9]+   \(varies\))"},
+  };
+  for (const Reworded& row : rows) {
+    const suite::ToolRun r = run_compare(side("stand_in"), side(row.build));
+    ASSERT_EQ(r.exit_code, 1) << row.build << "\n" << r.stdout_bytes << r.stderr_bytes;
+    const Report report = read_report(r.stdout_bytes);
+    EXPECT_EQ(report.cases(), split_names(row.cases)) << row.build << "\n" << r.stdout_bytes;
+    const std::regex old_line(row.old_pattern);
+    const std::regex new_line(row.new_pattern);
+    // The stand-in's runs that print such a line.
+    const auto prints = [&](const std::string& stream_text) {
+      return std::ranges::any_of(read_lines(stream_text), [&](const std::string& line) {
+        return std::regex_match("  -" + line, old_line) ||
+               std::regex_match("  -" + line + "   (varies)", old_line);
+      });
+    };
+    std::set<std::pair<std::string, std::size_t>> expected_runs;
+    for (const auto& [name, record] : read_record_set(side("stand_in").front()).cases) {
+      for (std::size_t i = 0; i < record.runs.size(); ++i) {
+        if (prints(record.runs[i][row.stream]["text"].get<std::string>())) {
+          expected_runs.insert({name, i + 1});
+        }
+      }
+    }
+    EXPECT_FALSE(expected_runs.empty()) << row.build;
+    EXPECT_EQ(report.runs(), expected_runs) << row.build << "\n" << r.stdout_bytes;
+    for (const auto& [name, runs] : report.lines) {
+      for (const auto& [run, body] : runs) {
+        EXPECT_EQ(subjects(body), std::vector<std::string>{std::string(row.stream) + ":"})
+            << row.build << " " << name << " run " << run << "\n"
+            << r.stdout_bytes;
+        const std::vector<std::string> changed = changed_lines(body);
+        ASSERT_EQ(changed.size(), 2u) << row.build << " " << name << " run " << run;
+        EXPECT_TRUE(std::regex_match(changed[0], old_line)) << changed[0];
+        EXPECT_TRUE(std::regex_match(changed[1], new_line)) << changed[1];
+      }
+    }
+  }
+}
+
 TEST(CompareScenarios, AFailingCaseIsNamedWithItsOutcome) {
   const suite::ToolRun r = run_compare(side("stand_in"), side("never_forwards"));
   ASSERT_EQ(r.exit_code, 1) << r.stdout_bytes << r.stderr_bytes;
@@ -191,7 +267,9 @@ TEST(CompareScenarios, ASlowerWhoamiIsReportedForItsRunsAndNowhereElse) {
 
 TEST(CompareScenarios, ARecordOfAKilledSuiteReadsWithItsMissingRunsNamed) {
   const fs::path killed = kRecords / "killed";
-  const suite::ToolRun r = run_compare(side("stand_in"), {killed});
+  // One record on the new side: asked for, since it is all a killed suite
+  // leaves.
+  const suite::ToolRun r = run_compare(side("stand_in"), {killed}, {"--allow-one-record"});
   ASSERT_EQ(r.exit_code, 1) << r.stdout_bytes << r.stderr_bytes;
   const Report report = read_report(r.stdout_bytes);
   EXPECT_EQ(report.cases().size(), 20u) << r.stdout_bytes;

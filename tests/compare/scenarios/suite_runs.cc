@@ -41,9 +41,11 @@ std::string describe(const suite::RunOutcome& outcome) {
 }
 
 suite::ToolRun run_compare(const std::vector<std::filesystem::path>& old_dirs,
-                           const std::vector<std::filesystem::path>& new_dirs) {
+                           const std::vector<std::filesystem::path>& new_dirs,
+                           const std::vector<std::string>& flags) {
   suite::ProcessRequest request;
   request.program = KELO_COMPARE;
+  request.args = flags;
   for (const auto& dir : old_dirs) {
     request.args.push_back(dir.string());
   }

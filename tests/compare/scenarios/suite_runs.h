@@ -35,9 +35,10 @@ std::vector<suite::RunOutcome> record_suites(const std::vector<SuiteRun>& runs,
 // What a suite run printed, for a failure message.
 std::string describe(const suite::RunOutcome& outcome);
 
-// kelo_compare OLD... -- NEW...
+// kelo_compare FLAGS... OLD... -- NEW...
 suite::ToolRun run_compare(const std::vector<std::filesystem::path>& old_dirs,
-                           const std::vector<std::filesystem::path>& new_dirs);
+                           const std::vector<std::filesystem::path>& new_dirs,
+                           const std::vector<std::string>& flags = {});
 
 // The plain report read back: for each case, for each run (0: the case
 // itself), the lines under it without the indentation that nests them; the

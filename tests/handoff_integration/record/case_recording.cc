@@ -19,8 +19,16 @@
 #include "record/sandbox_listing.h"
 #include "text.h"
 
+#ifndef KELO_SUITE_VERSION
+#error "KELO_SUITE_VERSION must name the suite's version"
+#endif
+
 namespace suite {
 namespace {
+
+// Every line says which suite wrote it, so that records of two versions of
+// the suite are not taken for two builds of the tool.
+constexpr const char* kSuiteVersion = KELO_SUITE_VERSION;
 
 namespace fs = std::filesystem;
 
@@ -128,7 +136,8 @@ class RecordingListener : public testing::EmptyTestEventListener {
     const testing::TestResult& result = *info.result();
     write_line(*g_case, {{"case", info.name()},
                          {"outcome", outcome_of(result)},
-                         {"message", lossy_text(placeholders.apply(message_of(result)))}});
+                         {"message", lossy_text(placeholders.apply(message_of(result)))},
+                         {"suite", kSuiteVersion}});
     g_case.reset();
   }
 };
@@ -176,8 +185,10 @@ void record_tool_run(const ProcessRequest& request, const RunOutcome& outcome,
       sandbox.push_back(list_sandbox_folder(folder.folder, folder.label, placeholders, tool));
     }
   }
-  write_line(*g_case, run_record(++g_case->runs, request, outcome, duration, placeholders,
-                                 std::move(sandbox)));
+  nlohmann::ordered_json line =
+      run_record(++g_case->runs, request, outcome, duration, placeholders, std::move(sandbox));
+  line["suite"] = kSuiteVersion;
+  write_line(*g_case, line);
   if (!home.empty()) {
     g_case->homes.push_back(home);
   }

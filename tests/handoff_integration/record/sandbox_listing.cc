@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "record/file_digest.h"
 #include "record/sha256.h"
 #include "text.h"
 
@@ -15,41 +17,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kReadChunk = std::size_t{1} << 16;
-
-// Calls `take` with the file's bytes, a chunk at a time; false when the
-// file cannot be read to its end.
-template <class Take>
-bool read_chunks(const fs::path& file, Take take) {
+// The whole of a small file; nullopt when it cannot be read.
+std::optional<std::string> read_small_file(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    return false;
+    return std::nullopt;
   }
-  std::string chunk(kReadChunk, '\0');
-  while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got > 0 && !take(std::string_view(chunk.data(), got))) {
-      return true;
-    }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    return std::nullopt;
   }
-  return in.eof();
-}
-
-bool same_bytes(const fs::path& a, const fs::path& b) {
-  std::ifstream other(b, std::ios::binary);
-  if (!other) {
-    return false;
-  }
-  bool same = true;
-  std::string theirs(kReadChunk, '\0');
-  const bool read = read_chunks(a, [&](std::string_view mine) {
-    other.read(theirs.data(), static_cast<std::streamsize>(mine.size()));
-    same = static_cast<std::size_t>(other.gcount()) == mine.size() &&
-           std::string_view(theirs.data(), mine.size()) == mine;
-    return same;
-  });
-  return read && same && other.peek() == std::ifstream::traits_type::eof();
+  return bytes;
 }
 
 class Lister {
@@ -116,16 +94,19 @@ class Lister {
       return;
     }
     entry["size"] = size;
+    // Before the content: a script tool is small, and its text would
+    // otherwise differ between two tools in every case that copies it.
+    if (known_ && same_file_content(path, known_->path)) {
+      entry["same_as"] = known_->name;
+      return;
+    }
     if (size <= kRecordedContentLimit) {
-      std::string bytes;
-      if (!read_chunks(path, [&bytes](std::string_view chunk) {
-            bytes.append(chunk);
-            return true;
-          })) {
+      const std::optional<std::string> bytes = read_small_file(path);
+      if (!bytes) {
         entry["error"] = "cannot read " + placeholders_.apply(path_text(path));
         return;
       }
-      std::string text = placeholders_.apply(bytes);
+      std::string text = placeholders_.apply(*bytes);
       if (lossy_text(text) == text) {
         entry["content"] = std::move(text);
       } else {
@@ -133,36 +114,22 @@ class Lister {
       }
       return;
     }
-    if (known_ && size == known_size() && same_bytes(path, known_->path)) {
-      entry["same_as"] = known_->name;
-      return;
-    }
-    Sha256 hash;
-    if (read_chunks(path, [&hash](std::string_view chunk) {
-          hash.update(chunk);
-          return true;
-        })) {
-      entry["sha256"] = hash.hex_digest();
+    const FileDigest digest = digest_file(path);
+    if (!digest.sha256.empty()) {
+      entry["sha256"] = digest.sha256;
+    } else if (!digest.data_sha256.empty()) {
+      entry["data_sha256"] = digest.data_sha256;
+    } else if (!digest.not_read.empty()) {
+      entry["not_read"] = digest.not_read;
+      entry["identity"] = file_identity(path);
     } else {
-      entry["error"] = "cannot read " + placeholders_.apply(path_text(path));
+      entry["error"] = placeholders_.apply(path_text(path)) + ": " + digest.error;
     }
-  }
-
-  std::uintmax_t known_size() {
-    if (!known_size_) {
-      std::error_code error;
-      known_size_ = fs::file_size(known_->path, error);
-      if (error) {
-        known_size_ = static_cast<std::uintmax_t>(-1);
-      }
-    }
-    return *known_size_;
   }
 
   const PathPlaceholders& placeholders_;
   const std::optional<KnownFile>& known_;
   std::size_t entry_limit_;
-  std::optional<std::uintmax_t> known_size_;
 };
 
 }  // namespace

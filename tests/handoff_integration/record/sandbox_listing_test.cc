@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "case_end/temp_dir.h"
@@ -12,6 +14,7 @@
 #include "record/sha256.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -86,19 +89,95 @@ TEST_F(SandboxListingTest, LargeOrBinaryFilesAreRecordedByDigest) {
   EXPECT_FALSE(entry(folder, "binary").contains("content"));
 }
 
+// A copy of the tool of any size, a script of a few hundred bytes as well
+// as a binary, is named; its content would differ between two tools in
+// every case that copies it.
 TEST_F(SandboxListingTest, ACopyOfTheToolIsNamedNotHashed) {
   fs::create_directories(root_);
-  const std::string tool(kRecordedContentLimit * 3, 't');
-  std::string other = tool;
-  other.back() = 'u';  // same size, other bytes
-  write_file_or_fail(dir_.path() / "tool", tool);
-  write_file_or_fail(root_ / "copy", tool);
-  write_file_or_fail(root_ / "lookalike", other);
-  const nlohmann::ordered_json folder = list(KnownFile{dir_.path() / "tool", "{tool}"});
-  EXPECT_EQ(entry(folder, "copy")["same_as"], "{tool}");
-  EXPECT_FALSE(entry(folder, "copy").contains("sha256"));
-  EXPECT_EQ(entry(folder, "lookalike")["sha256"], sha256_hex(other));
+  for (const std::string& tool : {std::string(kRecordedContentLimit * 3, 't'),
+                                  std::string("#!/bin/sh\nexec kelo \"$@\"\n")}) {
+    std::string other = tool;
+    other.back() = 'u';  // same size, other bytes
+    write_file_or_fail(dir_.path() / "tool", tool);
+    write_file_or_fail(root_ / "copy", tool);
+    write_file_or_fail(root_ / "lookalike", other);
+    const nlohmann::ordered_json folder = list(KnownFile{dir_.path() / "tool", "{tool}"});
+    EXPECT_EQ(entry(folder, "copy")["same_as"], "{tool}") << tool.size();
+    EXPECT_FALSE(entry(folder, "copy").contains("sha256"));
+    EXPECT_FALSE(entry(folder, "copy").contains("content"));
+    EXPECT_FALSE(entry(folder, "lookalike").contains("same_as"));
+  }
 }
+
+// A file is hashed once per identity: with its size and modification time
+// put back after its bytes changed, the listing gives the digest it had;
+// a new modification time is a new identity.
+TEST_F(SandboxListingTest, AFileIsHashedOncePerIdentity) {
+  fs::create_directories(root_);
+  const std::string first(kRecordedContentLimit * 2, 'a');
+  const std::string second(kRecordedContentLimit * 2, 'b');
+  write_file_or_fail(root_ / "big", first);
+  const auto modified = fs::last_write_time(root_ / "big");
+  EXPECT_EQ(entry(list(), "big")["sha256"], sha256_hex(first));
+  write_file_or_fail(root_ / "big", second);
+  fs::last_write_time(root_ / "big", modified);
+  EXPECT_EQ(entry(list(), "big")["sha256"], sha256_hex(first));
+  fs::last_write_time(root_ / "big", modified + std::chrono::seconds(5));
+  EXPECT_EQ(entry(list(), "big")["sha256"], sha256_hex(second));
+}
+
+#ifndef _WIN32
+// Whether the file system says where `file`'s first hole is before its end.
+bool reports_a_hole(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const off_t hole = fd < 0 ? -1 : ::lseek(fd, 0, SEEK_HOLE);
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  return hole >= 0 && static_cast<std::uintmax_t>(hole) < fs::file_size(file);
+}
+
+// A sparse file is read without its holes, and a file past the bound not
+// at all: 1 GiB of holes adds well under a second to a listing.
+TEST_F(SandboxListingTest, SparseAndHugeFilesDoNotStallTheListing) {
+  fs::create_directories(root_);
+  const auto write_sparse = [](const fs::path& path, const char* middle) {
+    std::ofstream out(path, std::ios::binary);
+    out.seekp(1 << 20);
+    out << middle;
+    out.seekp((4 << 20) - 3);
+    out << "end";
+  };
+  const fs::path sparse = root_ / "sparse";
+  write_sparse(sparse, "middle");
+  write_sparse(root_ / "sparse_same", "middle");
+  write_sparse(root_ / "sparse_other", "middlf");
+  const fs::path huge = root_ / "huge";
+  std::ofstream(huge, std::ios::binary).close();
+  fs::resize_file(huge, std::uintmax_t{1} << 30);
+
+  const auto start = std::chrono::steady_clock::now();
+  const nlohmann::ordered_json folder = list();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(500));
+
+  const nlohmann::ordered_json h = entry(folder, "huge");
+  EXPECT_EQ(h["size"], std::uintmax_t{1} << 30);
+  EXPECT_EQ(h["not_read"], "larger than 16 MiB: recorded by size and identity, not read");
+  EXPECT_FALSE(h["identity"].get<std::string>().empty());
+  EXPECT_FALSE(h.contains("sha256"));
+
+  const nlohmann::ordered_json s = entry(folder, "sparse");
+  if (!reports_a_hole(sparse)) {
+    GTEST_SKIP() << "the file system of " << sparse << " reports no holes";
+  }
+  // The data of each part with its place; the holes between are not read.
+  ASSERT_TRUE(s.contains("data_sha256")) << s.dump();
+  EXPECT_EQ(s["size"], 4u << 20);
+  EXPECT_EQ(entry(folder, "sparse_same")["data_sha256"], s["data_sha256"]);
+  EXPECT_NE(entry(folder, "sparse_other")["data_sha256"], s["data_sha256"]);
+}
+#endif
 
 TEST_F(SandboxListingTest, AMissingRootIsSaidSo) {
   const nlohmann::ordered_json folder = list();
