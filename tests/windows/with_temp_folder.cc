@@ -1,9 +1,11 @@
 // Runs a program with TMP and TEMP set to a folder it makes first, then says
 // what the program left there and removes the folder:
-//   with_temp_folder PARENT NAME [--pad-to N] -- PROGRAM [ARGS...]
+//   with_temp_folder PARENT NAME [--pad-to N] [--record] -- PROGRAM [ARGS...]
 // NAME is percent-encoded UTF-8 ("t%20mp%20%D0%B6"), so that any name gets
 // through every layer between CTest and the program unchanged. --pad-to
 // lengthens the name until the folder's full path is N characters long.
+// --record also sets KELO_SUITE_RECORD to the folder's name followed by
+// " records", next to it, and fails unless the program wrote a record there.
 //
 // Under Wine a value set on the Linux side does not reach a Windows
 // program's TMP and TEMP; one Windows program handing them to another does.
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args = probe_os::arguments(argc, argv);
   std::size_t at = 1;
   if (args.size() < 5) {
-    return say("usage: with_temp_folder PARENT NAME [--pad-to N] -- PROGRAM [ARGS...]",
+    return say("usage: with_temp_folder PARENT NAME [--pad-to N] [--record] -- PROGRAM [ARGS...]",
                kUsageError);
   }
   const fs::path parent = from_utf8(args[at++]);
@@ -79,6 +81,11 @@ int main(int argc, char** argv) {
   if (args[at] == "--pad-to" && at + 1 < args.size()) {
     pad_to = std::strtoul(args[at + 1].c_str(), nullptr, 10);
     at += 2;
+  }
+  bool record = false;
+  if (at < args.size() && args[at] == "--record") {
+    record = true;
+    ++at;
   }
   if (at >= args.size() || args[at] != "--" || at + 1 >= args.size()) {
     return say("expected -- PROGRAM after the folder", kUsageError);
@@ -93,7 +100,10 @@ int main(int argc, char** argv) {
   }
   // The suite's own removal, not remove_all: what is left may lie deeper
   // than the library's paths reach.
+  fs::path records = folder;
+  records += " records";
   (void)suite::remove_tree(folder);  // what an earlier, killed run left
+  (void)suite::remove_tree(records);
   fs::create_directories(folder, error);
   if (error) return say("cannot make " + utf8_of(folder) + ": " + error.message(), 1);
 
@@ -101,6 +111,7 @@ int main(int argc, char** argv) {
   request.program = from_utf8(args[at]);
   request.args.assign(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
   request.env_overrides = {{"TMP", utf8_of(folder)}, {"TEMP", utf8_of(folder)}};
+  if (record) request.env_overrides.emplace_back("KELO_SUITE_RECORD", utf8_of(records));
   const suite::RunOutcome outcome = suite::run_process(request);
   if (const auto* start_error = std::get_if<suite::StartError>(&outcome)) {
     (void)suite::remove_tree(folder);
@@ -120,6 +131,17 @@ int main(int argc, char** argv) {
             std::to_string(folder.native().size()) + " characters):" + left,
         0);
     if (status == 0) status = 1;
+  }
+  if (record) {
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(records, error)) {
+      if (entry.path().extension() == ".jsonl" && entry.file_size(error) > 0) ++files;
+    }
+    if (files == 0) {
+      say("no record written in " + utf8_of(records), 0);
+      if (status == 0) status = 1;
+    }
+    (void)suite::remove_tree(records);
   }
   if (const std::string not_removed = suite::remove_tree(folder); !not_removed.empty()) {
     say("cannot remove the temporary folder: " + not_removed, 0);

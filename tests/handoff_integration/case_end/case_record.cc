@@ -10,6 +10,7 @@
 #include "case_end/keep_option.h"
 #include "case_end/remove_tree.h"
 #include "case_end/repro.h"
+#include "process/exit_report.h"
 #include "supervisor/report.h"
 #include "text.h"
 
@@ -159,8 +160,8 @@ void note_tool_run(const ProcessRequest& request, const RunOutcome& outcome,
     run.ended = "did not start: " + error->description;
   } else {
     const ToolRun& result = std::get<ToolRun>(outcome);
-    run.ended = (result.timed_out ? "killed at its time limit, exit " : "exit ") +
-                std::to_string(result.exit_code);
+    run.ended = (result.timed_out ? "killed at its time limit, " : "") +
+                exit_report(result.exit_code).text;
     run.shown = shown_run_stream("stderr", result.stderr_bytes) +
                 shown_run_stream("stdout", result.stdout_bytes);
     if (keep_failed_sandboxes()) {

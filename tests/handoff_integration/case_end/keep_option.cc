@@ -1,15 +1,11 @@
 #include "case_end/keep_option.h"
 
-#include <cstdlib>
-#include <string_view>
+#include "process/suite_variable.h"
 
 namespace suite {
 
 bool keep_failed_sandboxes() {
-  static const bool keep = [] {
-    const char* value = std::getenv(kKeepVariable);
-    return value != nullptr && std::string_view(value) == "1";
-  }();
+  static const bool keep = suite_variable(kKeepVariable) == "1";
   return keep;
 }
 

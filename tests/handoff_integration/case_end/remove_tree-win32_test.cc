@@ -59,7 +59,7 @@ class Holder {
  public:
   Holder(const char* command, const fs::path& file, const fs::path& ready, milliseconds hold) {
     ProcessRequest request;
-    request.program = DRIVER_PROBE_PATH;
+    request.program = path_from_utf8(DRIVER_PROBE_PATH);
     request.args = {command,          path_text(file), "touch",
                     path_text(ready), "sleep",         std::to_string(hold.count())};
     thread_ = std::thread([this, request] { outcome_ = run_process(request); });

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "case_end/remove_tree.h"
+#include "text.h"
 
 namespace suite {
 
@@ -69,9 +70,8 @@ std::string killed_lines(const std::vector<LeftoverProcess>& killed) {
 std::string remove_sandboxes(const Heard& heard) {
   std::string said;
   for (const std::string& sandbox : heard.sandboxes) {
-    // The worker reports paths as UTF-8 text, which is what a path made
-    // from char8_t reads on every system.
-    const std::filesystem::path path(std::u8string(sandbox.begin(), sandbox.end()));
+    // The worker reports paths as UTF-8 text.
+    const std::filesystem::path path = path_from_utf8(sandbox);
     if (const std::string error = remove_tree(path); !error.empty()) {
       said += "sandbox not removed: " + error + "\n";
     } else {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "supervisor/exit_code_text.h"
+#include "process/exit_code_text.h"
 #include "supervisor/heard.h"
 
 namespace suite {
@@ -69,7 +69,9 @@ TEST(Heard, TheSandboxesStillThereAreRemovedAndNamed) {
 TEST(ExitCodeText, NamesTheWayWindowsUsersReadCodes) {
   EXPECT_EQ(exit_code_text(0xC0000005), "exit code 0xC0000005 (access violation)");
   EXPECT_EQ(exit_code_text(0xC000013A), "exit code 0xC000013A (Ctrl+C)");
-  EXPECT_EQ(exit_code_text(0xC0000135), "exit code 0xC0000135");
+  EXPECT_EQ(exit_code_text(0xC0000135), "exit code 0xC0000135 (DLL not found)");
+  EXPECT_EQ(exit_code_text(0xC0000142), "exit code 0xC0000142 (DLL initialization failed)");
+  EXPECT_EQ(exit_code_text(0xC0000022), "exit code 0xC0000022");
   EXPECT_EQ(exit_code_text(0xFFFFFFF7), "exit code 4294967287 (-9)");
   EXPECT_EQ(exit_code_text(0x80000000), "exit code 2147483648 (-2147483648)");
   EXPECT_EQ(exit_code_text(0), "exit code 0");

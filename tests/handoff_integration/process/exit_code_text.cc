@@ -1,4 +1,4 @@
-#include "supervisor/exit_code_text.h"
+#include "process/exit_code_text.h"
 
 #include <cstdio>
 #include <string_view>
@@ -17,6 +17,8 @@ constexpr Known kKnown[] = {
     {0xC000001D, "illegal instruction"}, {0xC0000094, "integer division by zero"},
     {0xC00000FD, "stack overflow"},      {0xC000013A, "Ctrl+C"},
     {0xC0000374, "heap corruption"},     {0xC0000409, "stack buffer overrun or fail fast"},
+    {0xC0000135, "DLL not found"},       {0xC0000139, "entry point not found"},
+    {0xC0000142, "DLL initialization failed"},
 };
 
 std::string hex(std::uint32_t code) {
