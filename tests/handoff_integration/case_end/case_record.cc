@@ -114,7 +114,7 @@ CaseRecord::Ending CaseRecord::finish(bool failed) {
   }
   dirs_.clear();
   if (failed && !runs_.empty()) {
-    ending.notes += "tool runs of this case (paste a line into a POSIX shell to repeat the run):\n";
+    ending.notes += kReproHeading;
     for (std::size_t i = 0; i < runs_.size(); ++i) {
       ending.notes +=
           "  " +

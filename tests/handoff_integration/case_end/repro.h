@@ -1,4 +1,5 @@
-// One line a person can paste into a POSIX shell to repeat a tool run.
+// One line a person can paste into a shell to repeat a tool run: a POSIX
+// shell's, or on Windows PowerShell's (repro_powershell.h).
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,16 @@ std::string shell_word(std::string_view text);
 // `text` in single quotes, always.
 std::string quoted_word(std::string_view text);
 
+// The line above a case's repro lines, which names the shell they are for.
+#ifdef _WIN32
+inline constexpr const char* kReproHeading =
+    "tool runs of this case (paste a line into PowerShell to repeat the run):\n";
+#else
+inline constexpr const char* kReproHeading =
+    "tool runs of this case (paste a line into a POSIX shell to repeat the run):\n";
+#endif
+
+// On Windows powershell_command(request). Elsewhere
 // `NAME=value ... 'program' arg ... </dev/null`: the run's environment
 // overrides as assignments (each name once, with its last value, where it
 // first appeared; the values quoted shell words), the program path in

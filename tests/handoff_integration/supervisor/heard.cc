@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "case_end/remove_tree.h"
+#include "case_end/repro.h"
 #include "text.h"
 
 namespace suite {
@@ -52,7 +53,7 @@ std::string ended_account(const Heard& heard, std::string_view what) {
   std::string said = "\nthe suite was ended by " + std::string(what);
   said += " during " + (heard.current_case.empty() ? "its start" : heard.current_case) + "\n";
   if (!heard.runs.empty()) {
-    said += "tool runs of this case (paste a line into a POSIX shell to repeat the run):\n";
+    said += kReproHeading;
     for (const std::string& run : heard.runs) said += "  " + run + "\n";
   }
   return said;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "case_end/repro.h"
 #include "process/exit_code_text.h"
 #include "supervisor/heard.h"
 
@@ -35,9 +36,8 @@ TEST(Heard, AnEndedRunReplacesItsBeginAndANewCaseForgetsTheRuns) {
   EXPECT_EQ(heard.runs[0], "kelo y  # run 1: still running when the suite was ended");
   const std::string said = ended_account(heard, "SIGKILL");
   EXPECT_EQ(said,
-            "\nthe suite was ended by SIGKILL during two\n"
-            "tool runs of this case (paste a line into a POSIX shell to repeat the run):\n"
-            "  kelo y  # run 1: still running when the suite was ended\n");
+            std::string("\nthe suite was ended by SIGKILL during two\n") + kReproHeading +
+                "  kelo y  # run 1: still running when the suite was ended\n");
   // Sandboxes outlive their case: they stay until reported removed.
   EXPECT_EQ(heard.sandboxes.count("/tmp/s1"), 1u);
 }
