@@ -10,6 +10,7 @@
 #include "case_end/case_record.h"
 #include "case_table.h"
 #include "failure.h"
+#include "process/console.h"
 #include "record/case_recording.h"
 #include "supervisor/report.h"
 #include "supervisor/supervisor.h"
@@ -51,6 +52,8 @@ class CaseTest : public testing::Test {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Until main returns, in the supervisor and the worker alike.
+  const suite::Utf8Console console;
   if (const std::optional<int> status = suite::supervise(argc, argv)) return *status;
   testing::InitGoogleTest(&argc, argv);
   suite::record_cases_if_asked();  // KELO_SUITE_RECORD only (record/)
