@@ -2,7 +2,10 @@
 
 namespace suite {
 
-Utf8Console::Utf8Console() = default;
-Utf8Console::~Utf8Console() = default;
+const ConsoleCodePage& console_code_page() {
+  static const ConsoleCodePage none{[]() -> unsigned int { return 0; },
+                                    [](unsigned int) { return false; }};
+  return none;
+}
 
 }  // namespace suite

@@ -3,16 +3,11 @@
 
 namespace suite {
 
-// Without a console GetConsoleOutputCP gives 0 and nothing is changed. The
-// code page belongs to the console, shared with the worker the supervisor
-// starts: the outermost object sets it, and only that one puts it back.
-Utf8Console::Utf8Console() {
-  const UINT current = ::GetConsoleOutputCP();
-  if (current != 0 && current != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) restore_ = current;
-}
-
-Utf8Console::~Utf8Console() {
-  if (restore_ != 0) ::SetConsoleOutputCP(restore_);
+const ConsoleCodePage& console_code_page() {
+  static const ConsoleCodePage system{
+      []() -> unsigned int { return ::GetConsoleOutputCP(); },
+      [](unsigned int code_page) { return ::SetConsoleOutputCP(code_page) != FALSE; }};
+  return system;
 }
 
 }  // namespace suite
