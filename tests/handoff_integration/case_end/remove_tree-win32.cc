@@ -97,12 +97,13 @@ std::string shown(const std::filesystem::path& path) {
 
 // Whether the entry that CreateFileW could not open for `error` is gone. A
 // missing file is; a missing path only when the folder it was to be in is
-// gone too: else something on the way could not be read as a folder, and
-// the entry may well be there.
+// gone too, or is no folder: else the folder is there and still the way to
+// the entry was not found, and the entry may well be there.
 bool is_gone(const std::filesystem::path& path, DWORD error) {
   if (error == ERROR_FILE_NOT_FOUND) return true;
   if (error != ERROR_PATH_NOT_FOUND) return false;
-  if (::GetFileAttributesW(path.parent_path().c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD parent = ::GetFileAttributesW(path.parent_path().c_str());
+  if (parent != INVALID_FILE_ATTRIBUTES) return (parent & FILE_ATTRIBUTE_DIRECTORY) == 0;
   const DWORD parent_error = ::GetLastError();
   return parent_error == ERROR_FILE_NOT_FOUND || parent_error == ERROR_PATH_NOT_FOUND;
 }
