@@ -47,7 +47,6 @@ static const struct {
     {"nul-1", true},
 };
 
-
 TEST(AgentId, Table) {
   for (const auto& c : kCases) {
     SCOPED_TRACE("id '" + c.id + "'");

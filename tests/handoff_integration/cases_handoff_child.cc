@@ -60,8 +60,9 @@ void handoff_child_env_bypasses_duplicate_guard() {
     FAIL() << "with KELO_HANDOFF_CHILD=1, DUPLICATE must NOT appear; got: "
            << shown_stream(fix_stderr);
   }
-  ASSERT_NE(exit_of(fix), ExitCode{1}) << "with bypass, exit must not be 1 (DUPLICATE); got code="
-                              << exit_text(fix) << " stderr=" << shown_stream(fix_stderr);
+  ASSERT_NE(exit_of(fix), ExitCode{1})
+      << "with bypass, exit must not be 1 (DUPLICATE); got code=" << exit_text(fix)
+      << " stderr=" << shown_stream(fix_stderr);
 }
 
 void handoff_child_defers_via_sentinel_exit_code() {
@@ -109,8 +110,9 @@ void handoff_child_does_not_wipe_inbox() {
   const ToolRun run =
       require_run(listen_once(home.path(), kId, "2").env("KELO_HANDOFF_CHILD", "1").output(),
                   "failed to run kelo poll");
-  ASSERT_NE(exit_of(run), ExitCode{1}) << "exit code must not be 1 — bypass may have failed; stderr: "
-                              << shown_stream(lossy_text(run.stderr_bytes));
+  ASSERT_NE(exit_of(run), ExitCode{1})
+      << "exit code must not be 1 — bypass may have failed; stderr: "
+      << shown_stream(lossy_text(run.stderr_bytes));
   if (!path_exists(perch / "inbox" / "foo.msg")) {
     FAIL() << "inbox/foo.msg must survive handoff child spawn (no --setup in argv)";
   }

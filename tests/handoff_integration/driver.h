@@ -10,9 +10,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <string>
-#include <filesystem>
 #include <string_view>
 
 #include "process/subprocess.h"

@@ -42,8 +42,8 @@ TEST(ExitReportTest, ARunsEndReadsAsTheSystemNamesIt) {
     const std::string notes = record.finish(true).notes;
     EXPECT_TRUE(contains(notes, std::string("# run 1: ") + row.said + " after ")) << notes;
 
-    const nlohmann::ordered_json line = run_record(1, ToolCommand(kelo_bin()).request(), run,
-                                                   {}, PathPlaceholders(), {});
+    const nlohmann::ordered_json line =
+        run_record(1, ToolCommand(kelo_bin()).request(), run, {}, PathPlaceholders(), {});
     EXPECT_EQ(line["exit"], std::stoll(row.code)) << line.dump();
     EXPECT_EQ(line["signal"], nullptr) << line.dump();
   }

@@ -71,9 +71,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args = probe_os::arguments(argc, argv);
   std::size_t at = 1;
   if (args.size() < 5) {
-    return say("usage: with_temp_folder PARENT NAME [--pad-to N] [--record] [--canary] -- PROGRAM "
-               "[ARGS...]",
-               kUsageError);
+    return say(
+        "usage: with_temp_folder PARENT NAME [--pad-to N] [--record] [--canary] -- PROGRAM "
+        "[ARGS...]",
+        kUsageError);
   }
   const fs::path parent = suite::path_from_utf8(args[at++]);
   std::string name = percent_decoded(args[at++]);
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
 
   std::error_code error;
   fs::path folder = fs::absolute(parent, error) / suite::path_from_utf8(name);
-  if (error) return say("cannot make " + suite::path_env_value(parent) + " absolute: " + error.message(), 1);
+  if (error)
+    return say("cannot make " + suite::path_env_value(parent) + " absolute: " + error.message(), 1);
   while (pad_to > 0 && folder.native().size() < pad_to) {
     folder += "l";
   }
@@ -118,8 +120,10 @@ int main(int argc, char** argv) {
   suite::ProcessRequest request;
   request.program = suite::path_from_utf8(args[at]);
   request.args.assign(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
-  request.env_overrides = {{"TMP", suite::path_env_value(folder)}, {"TEMP", suite::path_env_value(folder)}};
-  if (record) request.env_overrides.emplace_back("KELO_SUITE_RECORD", suite::path_env_value(records));
+  request.env_overrides = {{"TMP", suite::path_env_value(folder)},
+                           {"TEMP", suite::path_env_value(folder)}};
+  if (record)
+    request.env_overrides.emplace_back("KELO_SUITE_RECORD", suite::path_env_value(records));
   std::optional<canary::CanaryHome> canary_home;
   std::string job_error;
   const std::optional<suite::Job> job = suite::Job::create(job_error);

@@ -160,8 +160,8 @@ void note_tool_run(const ProcessRequest& request, const RunOutcome& outcome,
     run.ended = "did not start: " + error->description;
   } else {
     const ToolRun& result = std::get<ToolRun>(outcome);
-    run.ended = (result.timed_out ? "killed at its time limit, " : "") +
-                exit_report(result.exit_code).text;
+    run.ended =
+        (result.timed_out ? "killed at its time limit, " : "") + exit_report(result.exit_code).text;
     run.shown = shown_run_stream("stderr", result.stderr_bytes) +
                 shown_run_stream("stdout", result.stdout_bytes);
     if (keep_failed_sandboxes()) {

@@ -241,8 +241,8 @@ TEST(RemoveTreeHeldTest, RemovesNamesThePlainPathFormRewrites) {
   fs::create_directories(tree / ".claude");
   const std::wstring raw = L"\\\\?\\" + fs::absolute(tree).native() + L"\\";
   const wchar_t* const kFolders[] = {L"dot.", L"space ", L"aux"};
-  const wchar_t* const kFiles[] = {L"NUL",        L"con.txt",    L"aux\\COM1",
-                                   L"dot.\\nul",  L"space \\x.", L".claude\\CON"};
+  const wchar_t* const kFiles[] = {L"NUL",       L"con.txt",    L"aux\\COM1",
+                                   L"dot.\\nul", L"space \\x.", L".claude\\CON"};
   for (const wchar_t* name : kFolders) {
     ASSERT_TRUE(::CreateDirectoryW((raw + name).c_str(), nullptr))
         << path_text(fs::path(name)) << ": " << ::GetLastError();

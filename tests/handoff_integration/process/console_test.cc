@@ -2,9 +2,9 @@
 // out of reach under Wine, whose consoles have no code page when no
 // terminal is attached (process/console-win32_test.cc tries it where there
 // is one).
-#include <gtest/gtest.h>
-
 #include "process/console.h"
+
+#include <gtest/gtest.h>
 
 namespace suite {
 namespace {

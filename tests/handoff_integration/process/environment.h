@@ -45,9 +45,8 @@ std::vector<std::basic_string<Char>> merge_environment(
   const auto lower = [](Char c) { return (c >= 'A' && c <= 'Z') ? Char(c - 'A' + 'a') : c; };
   const auto same_name = [&](View a, View b) {
     if (match == EnvNameMatch::kExact) return a == b;
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [&](Char x, Char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](Char x, Char y) { return lower(x) == lower(y); });
   };
   for (const auto& override_entry : overrides) {
     // A plain reference, not a structured binding: lambdas may capture it.

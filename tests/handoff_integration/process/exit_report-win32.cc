@@ -1,6 +1,7 @@
+#include <string_view>
+
 #include "process/exit_code_text.h"
 #include "process/exit_report.h"
-#include <string_view>
 
 namespace suite {
 

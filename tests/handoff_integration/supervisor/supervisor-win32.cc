@@ -21,11 +21,11 @@
 #include <variant>
 #include <vector>
 
+#include "process/exit_code_text.h"
 #include "process/job.h"
 #include "process/spawn-win32.h"
 #include "process/subprocess.h"
 #include "process/wide_text.h"
-#include "process/exit_code_text.h"
 #include "supervisor/heard.h"
 #include "supervisor/report.h"
 #include "supervisor/supervisor.h"

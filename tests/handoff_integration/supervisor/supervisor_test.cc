@@ -35,9 +35,8 @@ TEST(Heard, AnEndedRunReplacesItsBeginAndANewCaseForgetsTheRuns) {
   ASSERT_EQ(heard.runs.size(), 1u);
   EXPECT_EQ(heard.runs[0], "kelo y  # run 1: still running when the suite was ended");
   const std::string said = ended_account(heard, "SIGKILL");
-  EXPECT_EQ(said,
-            std::string("\nthe suite was ended by SIGKILL during two\n") + kReproHeading +
-                "  kelo y  # run 1: still running when the suite was ended\n");
+  EXPECT_EQ(said, std::string("\nthe suite was ended by SIGKILL during two\n") + kReproHeading +
+                      "  kelo y  # run 1: still running when the suite was ended\n");
   // Sandboxes outlive their case: they stay until reported removed.
   EXPECT_EQ(heard.sandboxes.count("/tmp/s1"), 1u);
 }
