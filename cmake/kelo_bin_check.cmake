@@ -26,13 +26,24 @@ function(kelo_bin_problem path windows_tool out_var)
     set(_tool_name kelo)
   endif()
   string(REGEX REPLACE "^.*/" "" _given_name "${_slashed}")
-  if(NOT _given_name STREQUAL _tool_name)
-    set(${out_var}
+  # Windows finds KELO.EXE when asked for kelo.exe: the name's case does not
+  # matter there.
+  set(_compared_name "${_given_name}")
+  if(windows_tool)
+    string(TOLOWER "${_given_name}" _compared_name)
+  endif()
+  if(NOT _compared_name STREQUAL _tool_name)
+    # One string: a list of arguments to set() would be joined with ';'.
+    if(windows_tool)
+      set(_advice "Copy your build under that name, e.g. copy \"${path}\" \"C:\\some\\folder\\${_tool_name}\", and point KELO_BIN at the copy.")
+    else()
+      set(_advice "Copy or link your build under that name, e.g. ln -s '${path}' /some/folder/${_tool_name}, and point KELO_BIN at the link.")
+    endif()
+    string(CONCAT _message
       "KELO_BIN must name a file called ${_tool_name}, got '${_given_name}' (${path}). "
       "The tool forwards to ${_tool_name} in its install folder, and the suite copies the "
-      "tool there under the name it has. Copy or link your build under that name, e.g. "
-      "ln -s '${path}' /some/folder/${_tool_name}, and point KELO_BIN at the link."
-      PARENT_SCOPE)
+      "tool there under the name it has. ${_advice}")
+    set(${out_var} "${_message}" PARENT_SCOPE)
     return()
   endif()
   set(${out_var} "" PARENT_SCOPE)

@@ -33,6 +33,18 @@ static const struct {
     {"a\nb", false},
     {std::string("a\0b", 3), false},
     {"caf\xc3\xa9", false},
+    // Windows device names; names that only start like one are fine.
+    {"con", false},
+    {"aux", false},
+    {"nul", false},
+    {"prn", false},
+    {"com1", false},
+    {"lpt9", false},
+    {"com0", false},
+    {"console", true},
+    {"com10", true},
+    {"auxiliary", true},
+    {"nul-1", true},
 };
 
 TEST(AgentId, Table) {

@@ -33,8 +33,7 @@ bool is_live_agent(const fs::path& perch) {
 }
 
 void report_invalid_id(const Context& context, const char* command) {
-  context.err << "kelo live " << command << ": invalid agent id: ids are 1 to " << kMaxAgentIdLength
-              << " lower-case letters, digits or '-'\n";
+  context.err << "kelo live " << command << ": invalid agent id: " << kAgentIdRule << "\n";
 }
 
 // Sets "state":"stopped" in the record, if there is one, and removes `ready`.

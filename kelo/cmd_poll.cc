@@ -21,8 +21,7 @@ constexpr std::uint64_t kLongestWaitSeconds = 10ull * 366 * 24 * 60 * 60;
 
 std::optional<ExitCode> prepare_poll(const Context& context, const cli::cmd::Poll& poll) {
   if (!is_valid_agent_id(poll.id) || (poll.parent && !is_valid_agent_id(*poll.parent))) {
-    context.err << "kelo poll: invalid agent id: ids are 1 to " << kMaxAgentIdLength
-                << " lower-case letters, digits or '-'\n";
+    context.err << "kelo poll: invalid agent id: " << kAgentIdRule << "\n";
     return ExitCode::kUsage;
   }
   // A newer copy is installed but forwarding is guarded off. A handoff child

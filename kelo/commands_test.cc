@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "kelo/agent_id.h"
 #include "kelo/perch.h"
 #include "kelo/platform.h"
 #include "kelo/test_util.h"
@@ -246,6 +247,21 @@ TEST_F(Commands, WhoamiNamesTheOnlinePerchOfThisSession) {
   EXPECT_EQ(run_whoami(context()), ExitCode::kRefused);
   EXPECT_EQ(out(), "");
   EXPECT_NE(err().find("no online perch"), std::string::npos);
+}
+
+// A device name makes no folder on Windows through a plain path (a perch
+// named "con" would fail with "Path not found"): refused on every system,
+// before anything is written.
+TEST_F(Commands, LiveStartRefusesADeviceNameAsAnInvalidId) {
+  for (const char* id : {"con", "aux", "nul", "com1"}) {
+    SCOPED_TRACE(id);
+    cli::live::Start start;
+    start.id = id;
+    EXPECT_EQ(run_live_start(context(), start), ExitCode::kUsage);
+    EXPECT_EQ(prepare_poll(context(), poll_for(id)), ExitCode::kUsage);
+  }
+  EXPECT_FALSE(exists_no_follow(data_dir()));
+  EXPECT_NE(err().find("invalid agent id: " + std::string(kAgentIdRule)), std::string::npos);
 }
 
 TEST_F(Commands, LiveStartLaysOutBothPerches) {

@@ -47,7 +47,7 @@ void handoff_child_env_bypasses_duplicate_guard() {
     FAIL() << "control run must emit DUPLICATE (validates guard works); got: "
            << shown_stream(control_stderr);
   }
-  ASSERT_EQ(control.exit_code, 1) << "control run must exit 1 on DUPLICATE";
+  ASSERT_EQ(exit_of(control), ExitCode{1}) << "control run must exit 1 on DUPLICATE";
 
   // Fix: the same perch, but the run is a handoff child.
   const TempDir fix_home = make_sandbox_home(std::nullopt);
@@ -60,8 +60,9 @@ void handoff_child_env_bypasses_duplicate_guard() {
     FAIL() << "with KELO_HANDOFF_CHILD=1, DUPLICATE must NOT appear; got: "
            << shown_stream(fix_stderr);
   }
-  ASSERT_NE(fix.exit_code, 1) << "with bypass, exit must not be 1 (DUPLICATE); got code="
-                              << fix.exit_code << " stderr=" << shown_stream(fix_stderr);
+  ASSERT_NE(exit_of(fix), ExitCode{1})
+      << "with bypass, exit must not be 1 (DUPLICATE); got code=" << exit_text(fix)
+      << " stderr=" << shown_stream(fix_stderr);
 }
 
 void handoff_child_defers_via_sentinel_exit_code() {
@@ -81,9 +82,9 @@ void handoff_child_defers_via_sentinel_exit_code() {
   const std::string stderr_text = lossy_text(run.stderr_bytes);
   const std::string stdout_text = lossy_text(run.stdout_bytes);
 
-  ASSERT_EQ(run.exit_code, kHandoffDeferExitCode)
+  ASSERT_EQ(exit_of(run), ExitCode{kHandoffDeferExitCode})
       << "Fix D: handoff-child must exit with HANDOFF_DEFER_EXIT_CODE (42), got code="
-      << run.exit_code << " stderr=" << shown_stream(stderr_text)
+      << exit_text(run) << " stderr=" << shown_stream(stderr_text)
       << " stdout=" << shown_stream(stdout_text);
   const std::string bubble = "HANDOFF_BUBBLE:" + std::string(kId);
   if (!contains(stderr_text, bubble)) {
@@ -109,8 +110,9 @@ void handoff_child_does_not_wipe_inbox() {
   const ToolRun run =
       require_run(listen_once(home.path(), kId, "2").env("KELO_HANDOFF_CHILD", "1").output(),
                   "failed to run kelo poll");
-  ASSERT_NE(run.exit_code, 1) << "exit code must not be 1 — bypass may have failed; stderr: "
-                              << shown_stream(lossy_text(run.stderr_bytes));
+  ASSERT_NE(exit_of(run), ExitCode{1})
+      << "exit code must not be 1 — bypass may have failed; stderr: "
+      << shown_stream(lossy_text(run.stderr_bytes));
   if (!path_exists(perch / "inbox" / "foo.msg")) {
     FAIL() << "inbox/foo.msg must survive handoff child spawn (no --setup in argv)";
   }

@@ -30,7 +30,7 @@ struct StderrCheck {
 void run_list(const std::filesystem::path& home, std::initializer_list<StderrCheck> checks) {
   const ToolRun run =
       require_run(tool_command(home).arg("list").output(), "failed to run kelo list");
-  ASSERT_EQ(run.exit_code, 0);
+  ASSERT_EQ(exit_of(run), ExitCode{0});
   const std::string stderr_text = lossy_text(run.stderr_bytes);
   for (const StderrCheck& check : checks) {
     if (contains(stderr_text, check.text) != check.must_appear) {

@@ -57,7 +57,7 @@ void trampoline_forwards_to_new_binary() {
     FAIL() << "trampoline should succeed, stderr: " << shown_stream(stderr_text);
   }
   if (run.exit_code != 0 && run.exit_code != 1) {
-    FAIL() << "exit code " << run.exit_code << " unexpected; stderr: " << shown_stream(stderr_text)
+    FAIL() << exit_text(run) << " unexpected; stderr: " << shown_stream(stderr_text)
            << "; stdout: " << shown_stream(stdout_text);
   }
 }
@@ -72,7 +72,7 @@ void trampoline_guard_breaks_infinite_loop() {
   // The banner may come on either stream.
   const std::string combined = stdout_text + "\n" + stderr_text;
 
-  ASSERT_EQ(run.exit_code, 0);
+  ASSERT_EQ(exit_of(run), ExitCode{0});
   if (!contains(combined, "Dovadiz kelo messaging")) {
     FAIL() << "expected help banner, got stdout='" << shown_stream(stdout_text) << "' stderr='"
            << shown_stream(stderr_text) << "'";

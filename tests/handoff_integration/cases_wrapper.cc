@@ -46,7 +46,7 @@ void under_wrapper_env_causes_exit_2_and_defer_tag() {
   const std::string stderr_text = lossy_text(run.stderr_bytes);
   const std::string stdout_text = lossy_text(run.stdout_bytes);
 
-  ASSERT_EQ(run.exit_code, kWrapperDeferExitCode)
+  ASSERT_EQ(exit_of(run), ExitCode{kWrapperDeferExitCode})
       << "exit code must be 2 for HANDOFF_DEFER; stderr='" << shown_stream(stderr_text)
       << "' stdout='" << shown_stream(stdout_text) << "'";
   const std::string defer_tag = "HANDOFF_DEFER:" + std::string(kId);
@@ -70,9 +70,9 @@ void under_wrapper_env_without_handoff_polls_normally() {
   const std::string stderr_text = lossy_text(run.stderr_bytes);
   const std::string stdout_text = lossy_text(run.stdout_bytes);
 
-  ASSERT_EQ(run.exit_code, 0) << "without handoff, poll must exit 0 on PULSE_TRIGGER; stderr='"
-                              << shown_stream(stderr_text) << "' stdout='"
-                              << shown_stream(stdout_text) << "'";
+  ASSERT_EQ(exit_of(run), ExitCode{0})
+      << "without handoff, poll must exit 0 on PULSE_TRIGGER; stderr='" << shown_stream(stderr_text)
+      << "' stdout='" << shown_stream(stdout_text) << "'";
   if (!contains(stdout_text, "PULSE_TRIGGER")) {
     FAIL() << "stdout must contain PULSE_TRIGGER; got: " << shown_stream(stdout_text);
   }

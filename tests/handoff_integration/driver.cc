@@ -9,10 +9,12 @@
 #include "case_end/repro.h"
 #include "failure.h"
 #include "kelo_bin.h"
+#include "process/exit_report.h"
 #include "record/case_recording.h"
 #include "run_limit.h"
 #include "supervisor/report.h"
 #include "text.h"
+#include "user_folders.h"
 
 namespace suite {
 
@@ -67,8 +69,15 @@ ToolCommand tool_command(const std::filesystem::path& home) {
   command.env("HOME", home_text)
       .env("USERPROFILE", home_text)
       .env("ZIB_HOME", path_env_value(home / ".zib"));
+  for (const UserFolder& folder : user_folders()) {
+    command.env(folder.variable, path_env_value(home / folder.in_home));
+  }
   return command;
 }
+
+void PrintTo(ExitCode code, std::ostream* out) { *out << exit_report(code.value).text; }
+
+std::string exit_text(const ToolRun& run) { return exit_report(run.exit_code).text; }
 
 ToolRun require_run(RunOutcome outcome, std::string_view what) {
   if (auto* error = std::get_if<StartError>(&outcome)) fail_step(what, error->description);

@@ -9,7 +9,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <ostream>
+#include <string>
 #include <string_view>
 
 #include "process/subprocess.h"
@@ -42,10 +45,24 @@ class ToolCommand {
 };
 
 // The tool at kelo_bin(), with HOME and USERPROFILE set to `home` and
-// ZIB_HOME to `home`/.zib, in that order.
+// ZIB_HOME to `home`/.zib, in that order, then each of user_folders() to
+// its folder in `home` (make_sandbox_home makes them).
 ToolCommand tool_command(const std::filesystem::path& home);
 
 // The run, or the case ends with `what` + ": " + the start error.
 ToolRun require_run(RunOutcome outcome, std::string_view what);
+
+// A run's exit code in assertions: compares as the number, and a failure
+// message shows it as the system names it (exit_report.h), so that
+// ASSERT_EQ(exit_of(run), ExitCode{0}) reads "exit code 0xC0000135 (DLL not
+// found)" where a bare int would read -1073741515.
+struct ExitCode {
+  std::int32_t value = 0;
+  friend bool operator==(ExitCode, ExitCode) = default;
+};
+inline ExitCode exit_of(const ToolRun& run) { return ExitCode{run.exit_code}; }
+void PrintTo(ExitCode code, std::ostream* out);
+// The same words for a message of a case's own.
+std::string exit_text(const ToolRun& run);
 
 }  // namespace suite

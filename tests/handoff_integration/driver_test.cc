@@ -27,7 +27,7 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-const std::filesystem::path kProbe = DRIVER_PROBE_PATH;
+const std::filesystem::path kProbe = path_from_utf8(DRIVER_PROBE_PATH);
 
 ToolCommand probe_command(const std::vector<std::string>& args) {
   ToolCommand command(kProbe);
@@ -237,6 +237,48 @@ TEST(DriverTest, ToolCommandPointsHomesIntoTheSandbox) {
     const ToolRun run = require_run(command.output(), "probe did not start");
     EXPECT_EQ(run.stdout_bytes, c.expected);
   }
+}
+
+// Every run's per-user folders lie in its sandbox home and exist there, so a
+// tool that keeps its settings or cache where its platform's programs do
+// writes into the sandbox, never into the user's own folders; the contract's
+// three come first, in their order.
+TEST(DriverTest, ToolCommandPointsPerUserFoldersIntoTheSandbox) {
+  const TempDir home = make_sandbox_home(std::nullopt);
+  const std::filesystem::path h = home.path();
+  const struct {
+    const char* name;
+    std::filesystem::path folder;
+  } kFolders[] = {
+#ifdef _WIN32
+      {"APPDATA", h / "AppData" / "Roaming"},
+      {"LOCALAPPDATA", h / "AppData" / "Local"},
+#else
+      {"XDG_CONFIG_HOME", h / ".config"},
+      {"XDG_DATA_HOME", h / ".local" / "share"},
+      {"XDG_STATE_HOME", h / ".local" / "state"},
+      {"XDG_CACHE_HOME", h / ".cache"},
+      {"XDG_RUNTIME_DIR", h / ".run"},
+#endif
+  };
+  ToolCommand command = tool_command(h);
+  std::string expected;
+  for (const auto& f : kFolders) {
+    command.arg("env").arg(f.name);
+    expected += std::string(f.name) + "=" + path_env_value(f.folder) + "\n";
+    EXPECT_TRUE(std::filesystem::is_directory(f.folder)) << f.name;
+  }
+  const ToolRun run = require_run(command.output(), "probe did not start");
+  EXPECT_EQ(run.stdout_bytes, expected);
+  const auto& overrides = command.request().env_overrides;
+  ASSERT_GE(overrides.size(), 3u);
+  EXPECT_EQ(overrides[0].first, "HOME");
+  EXPECT_EQ(overrides[1].first, "USERPROFILE");
+  EXPECT_EQ(overrides[2].first, "ZIB_HOME");
+#ifndef _WIN32
+  // A careful tool refuses a runtime folder others can read.
+  EXPECT_EQ(std::filesystem::status(h / ".run").permissions(), std::filesystem::perms::owner_all);
+#endif
 }
 
 TEST(DriverTest, FloodOnBothStreamsAtOnceCompletes) {

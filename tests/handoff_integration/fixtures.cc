@@ -7,6 +7,7 @@
 #include "kelo_bin.h"
 #include "process/subprocess.h"
 #include "text.h"
+#include "user_folders.h"
 
 namespace suite {
 namespace {
@@ -77,6 +78,16 @@ TempDir make_sandbox_home(std::optional<std::string_view> manifest) {
   if (manifest) write_file_or_fail(manifest_path(home.path()), *manifest);
   write_file_or_fail(claude / "settings.json", settings_text(kelo_bin()));
   write_file_or_fail(claude / "LIVE_AGENT_IDS.json", kLiveAgentIds);
+  for (const UserFolder& folder : user_folders()) {
+    const std::filesystem::path dir = home.path() / folder.in_home;
+    create_dirs_or_fail(dir);
+    if (folder.owner_only) {
+      std::error_code error;
+      std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace, error);
+      if (error) fail_step("failed to restrict a folder to its owner", describe_error(error, dir));
+    }
+  }
   return home;
 }
 

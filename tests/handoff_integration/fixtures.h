@@ -13,7 +13,8 @@ namespace suite {
 
 // A fresh home holding .claude/plugins (with installed_plugins.json only
 // when `manifest` is given, byte for byte), .claude/settings.json and
-// .claude/LIVE_AGENT_IDS.json. A failing step ends the case; the partly
+// .claude/LIVE_AGENT_IDS.json, and the per-user folders the runs point
+// into it (user_folders.h). A failing step ends the case; the partly
 // built home is removed as the failure propagates.
 TempDir make_sandbox_home(std::optional<std::string_view> manifest);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include "perch_fixtures.h"
 #include "process/subprocess.h"
 #include "text.h"
+#include "user_folders.h"
 
 namespace suite {
 namespace {
@@ -220,9 +222,11 @@ TEST(PerchFixtureTest, LiveStopCommandHasTheTenSecondLimit) {
   EXPECT_EQ(request.program, kelo_bin());
   EXPECT_EQ(request.args, (std::vector<std::string>{"live", "stop", "quiro"}));
   EXPECT_EQ(request.time_limit, std::chrono::milliseconds(10000));
+  // The sandbox's homes first, then its per-user folders (user_folders.h).
   const std::vector<std::pair<std::string, std::string>> homes = {
       {"HOME", home}, {"USERPROFILE", home}, {"ZIB_HOME", zib_home}};
-  EXPECT_EQ(request.env_overrides, homes);
+  ASSERT_EQ(request.env_overrides.size(), homes.size() + user_folders().size());
+  EXPECT_TRUE(std::equal(homes.begin(), homes.end(), request.env_overrides.begin()));
 }
 
 struct ExistsRow {

@@ -37,3 +37,22 @@ expect("Z:\\build\\kelo" TRUE "KELO_BIN must name a file called kelo.exe, got 'k
 expect("C:kelo.exe" TRUE "KELO_BIN must be an absolute path")
 expect("\\\\server\\kelo.exe" TRUE "KELO_BIN must be an absolute path")
 expect("build\\kelo.exe" TRUE "KELO_BIN must be an absolute path")
+# Windows finds a program whatever the case of its name.
+expect("Z:\\build\\KELO.EXE" TRUE "")
+expect("C:\\Users\\me\\Kelo.exe" TRUE "")
+expect("/opt/build/KELO" FALSE "KELO_BIN must name a file called kelo, got 'KELO'")
+
+# The whole message reads as sentences (no list separator from CMake) and
+# gives advice that works on the platform the suite is built for.
+function(expect_advice path windows wanted unwanted)
+  kelo_bin_problem("${path}" "${windows}" problem)
+  string(FIND "${problem}" "${wanted}" _wanted_at)
+  string(FIND "${problem}" "${unwanted}" _unwanted_at)
+  string(FIND "${problem}" ";" _semicolon_at)
+  if(_wanted_at EQUAL -1 OR NOT _unwanted_at EQUAL -1 OR NOT _semicolon_at EQUAL -1)
+    message(SEND_ERROR "row '${path}' (windows: ${windows}): expected '${wanted}', "
+                       "no '${unwanted}' and no ';', got '${problem}'")
+  endif()
+endfunction()
+expect_advice("Z:\\build\\kelo-dev.exe" TRUE "the tool there under the name it has. Copy your build under that name, e.g. copy \"Z:\\build\\kelo-dev.exe\"" "ln -s")
+expect_advice("/opt/build/kelo-dev" FALSE "the tool there under the name it has. Copy or link your build under that name, e.g. ln -s" "copy \"")

@@ -6,11 +6,12 @@
 #include "driver.h"
 #include "file_steps.h"
 #include "process/subprocess.h"
+#include "text.h"
 
 namespace suite {
 
 std::filesystem::path perch_path(const std::filesystem::path& home, std::string_view id) {
-  return home / ".zib" / "keloery" / std::filesystem::path(std::string(id));
+  return home / ".zib" / "keloery" / path_from_utf8(id);
 }
 
 std::filesystem::path write_listener_perch(const std::filesystem::path& home, std::string_view id) {

@@ -1,12 +1,12 @@
 #include "run_limit.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "failure.h"
+#include "process/suite_variable.h"
 
 namespace suite {
 
@@ -14,9 +14,9 @@ std::optional<std::chrono::seconds> run_ceiling() {
   // The ceiling, or the message for a value that is none.
   using Setting = std::variant<std::optional<std::chrono::seconds>, std::string>;
   static const Setting setting = []() -> Setting {
-    const char* value = std::getenv(kRunLimitVariable);
-    if (value == nullptr) return std::optional<std::chrono::seconds>(kDefaultRunCeiling);
-    const std::string_view text(value);
+    const std::optional<std::string> value = suite_variable(kRunLimitVariable);
+    if (!value) return std::optional<std::chrono::seconds>(kDefaultRunCeiling);
+    const std::string_view text(*value);
     long long seconds = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || seconds < 0 ||

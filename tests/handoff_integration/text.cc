@@ -141,6 +141,11 @@ std::string path_env_value(const std::filesystem::path& path) {
   return std::string(reinterpret_cast<const char*>(utf8.data()), utf8.size());
 }
 
+std::filesystem::path path_from_utf8(std::string_view utf8) {
+  return std::filesystem::path(
+      std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
 std::string path_text(const std::filesystem::path& path) {
   // On POSIX u8string() hands back the native bytes unchanged; on Windows it
   // converts from UTF-16, which can only fail on unpaired surrogates.

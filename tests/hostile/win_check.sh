@@ -50,7 +50,7 @@ if [ "$mode" = kills_suite ]; then
   fi
   grep -qxF 'the suite was ended by exit code 4294967287 (-9) during handoff_integration.handoff_none_when_zib_plexar_missing' \
     "$work/said" || complain "the supervisor did not say what ended the suite"
-  grep -q "hostile_win_kills_suite\.exe' list </dev/null  # run 1: still running when the suite was ended\$" \
+  grep -q "& '[^']*hostile_win_kills_suite\.exe' list  # run 1: still running when the suite was ended\$" \
     "$work/said" || complain "no repro line for the run that was going on"
   # The tool wrote its HOME, the sandbox (C:\...), down; on Wine's C: drive
   # it is in the prefix.

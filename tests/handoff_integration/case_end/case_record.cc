@@ -10,6 +10,7 @@
 #include "case_end/keep_option.h"
 #include "case_end/remove_tree.h"
 #include "case_end/repro.h"
+#include "process/exit_report.h"
 #include "supervisor/report.h"
 #include "text.h"
 
@@ -110,7 +111,7 @@ CaseRecord::Ending CaseRecord::finish(bool failed) {
   }
   dirs_.clear();
   if (failed && !runs_.empty()) {
-    ending.notes += "tool runs of this case (paste a line into a POSIX shell to repeat the run):\n";
+    ending.notes += kReproHeading;
     for (std::size_t i = 0; i < runs_.size(); ++i) {
       ending.notes +=
           "  " +
@@ -156,8 +157,8 @@ void note_tool_run(const ProcessRequest& request, const RunOutcome& outcome,
     run.ended = "did not start: " + error->description;
   } else {
     const ToolRun& result = std::get<ToolRun>(outcome);
-    run.ended = (result.timed_out ? "killed at its time limit, exit " : "exit ") +
-                std::to_string(result.exit_code);
+    run.ended =
+        (result.timed_out ? "killed at its time limit, " : "") + exit_report(result.exit_code).text;
     if (!result.stopped_by.empty()) {
       run.ended += " (stopped by " + result.stopped_by + ", never continued)";
     }

@@ -2,13 +2,14 @@
 
 #include <variant>
 
+#include "process/suite_variable.h"
 #include "suite_switch.h"
 
 namespace suite {
 namespace {
 
 const std::variant<bool, std::string>& keep_setting() {
-  static const std::variant<bool, std::string> setting = read_switch(kKeepVariable);
+  static const std::variant<bool, std::string> setting = read_switch(kKeepVariable, suite_variable(kKeepVariable));
   return setting;
 }
 

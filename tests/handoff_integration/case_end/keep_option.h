@@ -10,11 +10,10 @@ namespace suite {
 inline constexpr const char* kKeepVariable = "KELO_SUITE_KEEP";
 
 // Whether KELO_SUITE_KEEP is "1": failing cases then keep their sandboxes
-// and write each run's output into them. Read once, here and nowhere else
-// (the suite's other variables, KELO_SUITE_RUN_LIMIT, KELO_SUITE_RECORD
-// and KELO_SUITE_IN_PROCESS, are each read in one place too). A value it
-// does not know counts as off here; keep_option_problem() names it, and the
-// suite refuses to start with it.
+// and write each run's output into them. Read once, through
+// suite_variable() like the suite's other variables. A value it does not
+// know counts as off here; keep_option_problem() names it, and the suite
+// refuses to start with it.
 bool keep_failed_sandboxes();
 
 // The message for a KELO_SUITE_KEEP the suite does not know, or empty.

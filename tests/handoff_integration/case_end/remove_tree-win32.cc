@@ -18,11 +18,19 @@
 // them. A file held without delete sharing cannot be deleted at all until it
 // is let go. Either way the tree is gone over again after a short pause,
 // longer each time, for a few seconds in all, before the removal reports the
-// file that is still held.
+// file that is still held. Only then: an entry that fails for any other
+// reason is reported at once.
+//
+// Every path is opened in its "\\?\" form. The plain form is rewritten by
+// the system before it reaches the file system: "aux", "NUL", "con.txt" and
+// "COM1" name devices in any folder, a trailing dot or space is dropped
+// ("dot." opens "dot"), and a path of 260 characters or more is refused
+// where long paths are not enabled. A tool can leave any of these names.
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -54,7 +62,51 @@ constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(2
 constexpr DWORD kDispositionDelete = 0x1;          // FILE_DISPOSITION_FLAG_DELETE
 constexpr DWORD kDispositionPosixSemantics = 0x2;  // FILE_DISPOSITION_FLAG_POSIX_SEMANTICS
 
-bool is_gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
+constexpr std::wstring_view kExtendedUncPrefix = L"\\\\?\\UNC\\";
+
+// `path` as the system reads it, made absolute and normalised once, in the
+// "\\?\" form that no later step rewrites; unchanged when already in it or
+// when it cannot be made absolute.
+std::filesystem::path extended(const std::filesystem::path& path) {
+  const std::wstring& given = path.native();
+  if (given.starts_with(kExtendedPrefix)) return path;
+  const DWORD size = ::GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD n = ::GetFullPathNameW(given.c_str(), size, full.data(), nullptr);
+  if (n == 0 || n >= size) return path;
+  full.resize(n);
+  if (full.starts_with(L"\\\\")) {
+    return std::filesystem::path(std::wstring(kExtendedUncPrefix) + full.substr(2));
+  }
+  return std::filesystem::path(std::wstring(kExtendedPrefix) + full);
+}
+
+// The path as a person gave it, for messages: without the "\\?\" prefix.
+std::string shown(const std::filesystem::path& path) {
+  const std::wstring& native = path.native();
+  if (native.starts_with(kExtendedUncPrefix)) {
+    return path_text(std::filesystem::path(L"\\\\" + native.substr(kExtendedUncPrefix.size())));
+  }
+  if (native.starts_with(kExtendedPrefix)) {
+    return path_text(std::filesystem::path(native.substr(kExtendedPrefix.size())));
+  }
+  return path_text(path);
+}
+
+// Whether the entry that CreateFileW could not open for `error` is gone. A
+// missing file is; a missing path only when the folder it was to be in is
+// gone too, or is no folder: else the folder is there and still the way to
+// the entry was not found, and the entry may well be there.
+bool is_gone(const std::filesystem::path& path, DWORD error) {
+  if (error == ERROR_FILE_NOT_FOUND) return true;
+  if (error != ERROR_PATH_NOT_FOUND) return false;
+  const DWORD parent = ::GetFileAttributesW(path.parent_path().c_str());
+  if (parent != INVALID_FILE_ATTRIBUTES) return (parent & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  const DWORD parent_error = ::GetLastError();
+  return parent_error == ERROR_FILE_NOT_FOUND || parent_error == ERROR_PATH_NOT_FOUND;
+}
 
 // How a system without POSIX deletion (older Windows, Wine, some file
 // systems) refuses the request.
@@ -121,9 +173,10 @@ class Remover {
         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.valid()) {
       const DWORD error = ::GetLastError();
-      if (is_gone(error)) return true;
-      // Open in another program that does not share deletion.
-      if (error == ERROR_SHARING_VIOLATION) held = true;
+      if (is_gone(path, error)) return true;
+      // Open in another program that does not share deletion, or deleted
+      // the old way and still open there.
+      if (error == ERROR_SHARING_VIOLATION || error == ERROR_DELETE_PENDING) held = true;
       note(path, error);
       return false;
     }
@@ -149,7 +202,6 @@ class Remover {
     if (is_dir && !is_link) deleted = empty_directory(handle.get(), path);
     const DWORD error = delete_through(handle.get());
     if (error == ERROR_DIR_NOT_EMPTY) {
-      held = true;
       note_held_entry(handle.get(), path, deleted);
       return false;
     }
@@ -166,7 +218,7 @@ class Remover {
   }
   void note(const std::filesystem::path& path, const std::string& what) {
     if (!first_error.empty()) return;
-    first_error = shown_path(path_text(path)) + ": " + what;
+    first_error = shown_path(shown(path)) + ": " + what;
   }
 
   // Removes every entry of the directory; the names of those it marked for
@@ -183,15 +235,17 @@ class Remover {
     return deleted;
   }
 
-  // The directory `dir` is not empty although its entries were removed.
+  // The directory `dir` is not empty after its entries were gone over.
   // What is still listed among the entries marked for deletion is open in
   // another program, which keeps its name alive: that entry is named, not
-  // its folder.
+  // its folder, and another pass may get further. An entry that was never
+  // deleted has had its error noted already; waiting would not help it.
   void note_held_entry(HANDLE handle, const std::filesystem::path& dir,
                        const std::vector<std::wstring>& deleted) {
     DWORD error = 0;
     for (const std::wstring& name : list_names(handle, error)) {
       if (std::find(deleted.begin(), deleted.end(), name) != deleted.end()) {
+        held = true;
         note(dir / name, "deleted, but still open in another program");
         return;
       }
@@ -202,13 +256,14 @@ class Remover {
 
 }  // namespace
 
-std::string remove_tree(const std::filesystem::path& root) {
+std::string remove_tree(const std::filesystem::path& given_root) {
+  const std::filesystem::path root = extended(given_root);
   const auto deadline = std::chrono::steady_clock::now() + kHeldWait;
   for (milliseconds pause = kFirstPause;; pause = std::min(pause * 2, kLongestPause)) {
     Remover pass;
     pass.remove_entry(root);
     if (pass.first_error.empty() && ::GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      pass.first_error = shown_path(path_text(root)) + ": still there after removal";
+      pass.first_error = shown_path(shown(root)) + ": still there after removal";
     }
     const auto left =
         std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -59,7 +59,7 @@ class Holder {
  public:
   Holder(const char* command, const fs::path& file, const fs::path& ready, milliseconds hold) {
     ProcessRequest request;
-    request.program = DRIVER_PROBE_PATH;
+    request.program = path_from_utf8(DRIVER_PROBE_PATH);
     request.args = {command,          path_text(file), "touch",
                     path_text(ready), "sleep",         std::to_string(hold.count())};
     thread_ = std::thread([this, request] { outcome_ = run_process(request); });
@@ -229,6 +229,33 @@ TEST(RemoveTreeHeldTest, RemovesReadOnlyFilesAndFolders) {
   }
   EXPECT_EQ(remove_tree(tree), "");
   EXPECT_FALSE(fs::exists(tree));
+}
+
+// Names a tool can leave through "\\?\" paths that the plain form rewrites:
+// device names in any folder and with any extension, a trailing dot or
+// space. All must go, at once: none is held by anyone, so there is nothing
+// to wait for.
+TEST(RemoveTreeHeldTest, RemovesNamesThePlainPathFormRewrites) {
+  const TempDir base = TempDir::create();
+  const fs::path tree = base.path() / "sandbox";
+  fs::create_directories(tree / ".claude");
+  const std::wstring raw = L"\\\\?\\" + fs::absolute(tree).native() + L"\\";
+  const wchar_t* const kFolders[] = {L"dot.", L"space ", L"aux"};
+  const wchar_t* const kFiles[] = {L"NUL",       L"con.txt",    L"aux\\COM1",
+                                   L"dot.\\nul", L"space \\x.", L".claude\\CON"};
+  for (const wchar_t* name : kFolders) {
+    ASSERT_TRUE(::CreateDirectoryW((raw + name).c_str(), nullptr))
+        << path_text(fs::path(name)) << ": " << ::GetLastError();
+  }
+  for (const wchar_t* name : kFiles) {
+    UniqueHandle file(::CreateFileW((raw + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file.valid()) << path_text(fs::path(name)) << ": " << ::GetLastError();
+  }
+  const auto start = steady_clock::now();
+  EXPECT_EQ(remove_tree(tree), "");
+  EXPECT_LT(steady_clock::now() - start, milliseconds(2000));
+  EXPECT_EQ(::GetFileAttributesW(raw.substr(0, raw.size() - 1).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

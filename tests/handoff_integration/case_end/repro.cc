@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "case_end/repro_powershell.h"
 #include "text.h"
 
 namespace suite {
@@ -56,6 +57,9 @@ std::string quoted_word(std::string_view text) {
 }
 
 std::string repro_command(const ProcessRequest& request) {
+#ifdef _WIN32
+  return powershell_command(request);
+#endif
   std::vector<std::pair<std::string, std::string>> overrides;
   for (const auto& override_entry : request.env_overrides) {
     const auto& [name, value] = override_entry;

@@ -1,6 +1,6 @@
 // What a person is shown to repeat a tool run, and about the processes a
-// case left: one line to paste into a POSIX shell per run, one line per
-// process.
+// case left: one line per run to paste into a shell (a POSIX shell's, or on
+// Windows PowerShell's, repro_powershell.h), one line per process.
 #pragma once
 
 #include <chrono>
@@ -24,6 +24,16 @@ std::string shell_word(std::string_view text);
 // so the line reaches the terminal as plain text and still pastes exactly.
 std::string quoted_word(std::string_view text);
 
+// The line above a case's repro lines, which names the shell they are for.
+#ifdef _WIN32
+inline constexpr const char* kReproHeading =
+    "tool runs of this case (paste a line into PowerShell to repeat the run):\n";
+#else
+inline constexpr const char* kReproHeading =
+    "tool runs of this case (paste a line into a POSIX shell to repeat the run):\n";
+#endif
+
+// On Windows powershell_command(request). Elsewhere
 // `NAME=value ... 'program' arg ... </dev/null`: the run's environment
 // overrides as assignments (each name once, with its last value, where it
 // first appeared; the values quoted shell words), the program path in

@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     const std::string_view command = args[i];
     const bool has_value = i + 1 < args.size();
     const std::string value = has_value ? args[i + 1] : "";
-    const auto number = [&] { return std::strtol(value.c_str(), nullptr, 10); };
+    const auto number = [&] { return std::strtoll(value.c_str(), nullptr, 10); };
     if (command == "bad-utf8") {
       probe_os::write_all(kStdout, probe::kInvalidUtf8);
     } else if (command == "stdin") {

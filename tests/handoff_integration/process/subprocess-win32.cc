@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "process/environment.h"
+#include "process/environment_block-win32.h"
 #include "process/job.h"
 #include "process/spawn-win32.h"
 #include "process/stream_capture.h"
@@ -55,41 +56,6 @@ void append_quoted(std::wstring& command_line, std::wstring_view arg) {
     command_line += arg[i];
   }
   command_line += L'"';
-}
-
-// The inherited environment with the overrides applied, as a sorted
-// double-NUL-terminated UTF-16 block. Names compare without ASCII case, as
-// Windows does.
-std::wstring environment_block(const ProcessRequest& request) {
-  std::vector<std::string> inherited;
-  if (wchar_t* strings = ::GetEnvironmentStringsW(); strings != nullptr) {
-    for (const wchar_t* p = strings; *p != L'\0';) {
-      const std::wstring_view entry(p);
-      inherited.push_back(to_utf8(entry));
-      p += entry.size() + 1;
-    }
-    ::FreeEnvironmentStringsW(strings);
-  }
-  std::vector<std::string> merged = merge_environment(std::move(inherited), request.env_overrides,
-                                                      EnvNameMatch::kIgnoreAsciiCase);
-  auto upper_name = [](const std::string& entry) {
-    std::string name(env_entry_name(entry));
-    for (char& c : name) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return name;
-  };
-  std::stable_sort(merged.begin(), merged.end(), [&](const std::string& a, const std::string& b) {
-    return upper_name(a) < upper_name(b);
-  });
-  std::wstring block;
-  for (const std::string& entry : merged) {
-    block += to_wide(entry);
-    block += L'\0';
-  }
-  block += L'\0';
-  if (merged.empty()) block += L'\0';
-  return block;
 }
 
 // Empty, or why the run's text cannot reach a Windows program unchanged: it
@@ -204,7 +170,14 @@ RunOutcome run_process(const ProcessRequest& request) {
     ::WaitForSingleObject(process.get(), INFINITE);
     return StartError{"cannot put the child into a job object: " + windows_error_text(error)};
   }
-  ::ResumeThread(thread.get());
+  if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+    // Never started: it must not be left suspended, and no run is told.
+    const DWORD resume_error = ::GetLastError();
+    ::TerminateJobObject(job->get(), static_cast<UINT>(kKilledAtTimeLimitExitCode));
+    ::WaitForSingleObject(process.get(), INFINITE);
+    return StartError{"cannot start " + to_utf8(request.program.native()) +
+                      ": its first thread did not resume: " + windows_error_text(resume_error)};
+  }
   thread.reset();
   for (UniqueHandle& end : child_ends) end.reset();
   parent_ends[0].reset();  // the child sees end of input
@@ -238,7 +211,13 @@ RunOutcome run_process(const ProcessRequest& request) {
     ::WaitForSingleObject(process.get(), INFINITE);
   }
   DWORD code = 0;
-  ::GetExitCodeProcess(process.get(), &code);
+  if (!::GetExitCodeProcess(process.get(), &code)) {
+    // No code is better than an invented 0: the run's end cannot be told.
+    const DWORD code_error = ::GetLastError();
+    for (std::size_t i = 0; i < 2; ++i) stop_reader(readers[i], reader_threads[i].get());
+    return StartError{"cannot read the exit code of " + to_utf8(request.program.native()) + ": " +
+                      windows_error_text(code_error)};
+  }
   // A child that ended just at the deadline ended by itself, and the kill
   // left its exit code alone: only the kill's own code counts as a kill.
   run.timed_out = killed && code == static_cast<DWORD>(kKilledAtTimeLimitExitCode);

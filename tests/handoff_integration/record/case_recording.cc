@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 
 // The running case's record file and what its runs need to be written.
 struct CaseFile {
+  fs::path path;
   std::ofstream out;
   std::vector<fs::path> folders;
   std::vector<std::string> homes;  // the HOME of each earlier run
@@ -73,7 +74,7 @@ PathPlaceholders placeholders_for(const CaseFile& file, const std::string& home,
     placeholders.add(folder.folder, folder.label);
   }
   if (!home.empty()) {
-    placeholders.add(fs::path(home), "{home}");
+    placeholders.add(path_from_utf8(home), "{home}");
   }
   placeholders.add(kelo_bin(), "{tool}");
   placeholders.add(kelo_bin().parent_path(), "{tool-dir}");
@@ -83,10 +84,16 @@ PathPlaceholders placeholders_for(const CaseFile& file, const std::string& home,
   return placeholders;
 }
 
+// A record asked for and not written fails the case: a comparison made
+// later from a folder with missing lines would report runs as missing, or,
+// with every case's file missing, nothing at all.
 void write_line(CaseFile& file, const nlohmann::ordered_json& line) {
   // Flushed at once: a suite killed after this run still leaves its line.
   file.out << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n'
            << std::flush;
+  if (!file.out) {
+    ADD_FAILURE() << kRecordVariable << ": cannot write " << path_text(file.path);
+  }
 }
 
 std::string outcome_of(const testing::TestResult& result) {
@@ -116,9 +123,10 @@ class RecordingListener : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo& info) override {
     const fs::path path = *record_folder() / (std::string(info.name()) + ".jsonl");
     auto file = std::make_unique<CaseFile>();
+    file->path = path;
     file->out.open(path, std::ios::binary | std::ios::trunc);
     if (!file->out) {
-      std::cerr << kRecordVariable << ": cannot write " << path_text(path) << "\n";
+      ADD_FAILURE() << kRecordVariable << ": cannot write " << path_text(path);
       file.reset();
     }
     const std::lock_guard lock(g_mutex);
@@ -151,6 +159,7 @@ void record_cases_if_asked() {
   std::error_code error;
   fs::create_directories(*record_folder(), error);
   if (error) {
+    // Said once here; every case then fails on its file.
     std::cerr << kRecordVariable << ": " << describe_error(error, *record_folder()) << "\n";
   }
   testing::UnitTest::GetInstance()->listeners().Append(new RecordingListener);

@@ -1,18 +1,18 @@
 #include "record/record_option.h"
 
-#include <cstdlib>
-#include <string_view>
+#include "process/suite_variable.h"
+#include "text.h"
 
 namespace suite {
 
 const std::optional<std::filesystem::path>& record_folder() {
   static const std::optional<std::filesystem::path> folder =
       []() -> std::optional<std::filesystem::path> {
-    const char* value = std::getenv(kRecordVariable);
-    if (value == nullptr || std::string_view(value).empty()) {
+    const std::optional<std::string> value = suite_variable(kRecordVariable);
+    if (!value || value->empty()) {
       return std::nullopt;
     }
-    return std::filesystem::path(value);
+    return path_from_utf8(*value);
   }();
   return folder;
 }

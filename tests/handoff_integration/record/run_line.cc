@@ -3,6 +3,7 @@
 #include <string>
 #include <variant>
 
+#include "process/exit_report.h"
 #include "record/sha256.h"
 #include "text.h"
 
@@ -62,9 +63,10 @@ nlohmann::ordered_json run_record(int number, const ProcessRequest& request,
     line["start_error"] = lossy_text(placeholders.apply(error->description));
   } else {
     const ToolRun& run = std::get<ToolRun>(outcome);
-    // The driver reports a run ended by signal N as exit code -N.
-    line[run.exit_code < 0 ? "signal" : "exit"] =
-        run.exit_code < 0 ? -run.exit_code : run.exit_code;
+    const ExitReport ended = exit_report(run.exit_code);
+    if (ended.exit) line["exit"] = *ended.exit;
+    if (ended.signal) line["signal"] = *ended.signal;
+    if (ended.status_name) line["exit_status"] = *ended.status_name;
     line["killed_at_limit"] = run.timed_out;
     line["stdout"] = stream_record(run.stdout_bytes, run.stdout_cut, placeholders);
     line["stderr"] = stream_record(run.stderr_bytes, run.stderr_cut, placeholders);

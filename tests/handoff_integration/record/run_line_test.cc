@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 
 #include "record/sha256.h"
@@ -43,18 +45,30 @@ TEST(RunLineTest, WritesHowTheRunEnded) {
     const char* how;
     RunOutcome outcome;
     nlohmann::ordered_json exit, signal, killed, start_error;
+    nlohmann::ordered_json status = nullptr;  // "exit_status", absent when null
   };
-  ToolRun exited;
-  exited.exit_code = 3;
-  ToolRun signalled;
-  signalled.exit_code = -11;
-  ToolRun limited;
-  limited.exit_code = kKilledAtTimeLimitExitCode;
-  limited.timed_out = true;
+  auto ended = [](std::int32_t code, bool timed_out = false) {
+    ToolRun run;
+    run.exit_code = code;
+    run.timed_out = timed_out;
+    return run;
+  };
   const Row rows[] = {
-      {"exit 3", exited, 3, nullptr, false, nullptr},
-      {"signal 11", signalled, nullptr, 11, false, nullptr},
-      {"killed at its limit", limited, nullptr, 9, true, nullptr},
+      {"exit 3", ended(3), 3, nullptr, false, nullptr},
+#ifdef _WIN32
+      // Windows has no signals: every code is an exit code, kept whole and
+      // unsigned, and a status code is named. None is negated, INT32_MIN
+      // included.
+      {"DLL not found", ended(static_cast<std::int32_t>(0xC0000135)), 3221225781u, nullptr, false,
+       nullptr, "0xC0000135 (DLL not found)"},
+      {"0x80000000", ended(INT32_MIN), 2147483648u, nullptr, false, nullptr,
+       "2147483648 (-2147483648)"},
+      {"killed at its limit", ended(kKilledAtTimeLimitExitCode, true), 4294967287u, nullptr, true,
+       nullptr, "4294967287 (-9)"},
+#else
+      {"signal 11", ended(-11), nullptr, 11, false, nullptr},
+      {"killed at its limit", ended(kKilledAtTimeLimitExitCode, true), nullptr, 9, true, nullptr},
+#endif
       {"did not start", StartError{"no such file: /tmp/kelo-suite-0123456789abcdef/kelo"}, nullptr,
        nullptr, false, "no such file: {home}/kelo"},
   };
@@ -65,6 +79,7 @@ TEST(RunLineTest, WritesHowTheRunEnded) {
     EXPECT_EQ(line["killed_at_limit"], row.killed) << row.how;
     EXPECT_EQ(line["start_error"], row.start_error) << row.how;
     EXPECT_EQ(line.contains("stdout"), row.start_error.is_null()) << row.how;
+    EXPECT_EQ(line.contains("exit_status") ? line["exit_status"] : nullptr, row.status) << row.how;
   }
 }
 

@@ -62,7 +62,7 @@ std::string ended_account(const Heard& heard, std::string_view what) {
   std::string said = "\nthe suite was ended by " + std::string(what);
   said += " during " + (heard.current_case.empty() ? "its start" : heard.current_case) + "\n";
   if (!heard.runs.empty()) {
-    said += "tool runs of this case (paste a line into a POSIX shell to repeat the run):\n";
+    said += kReproHeading;
     for (const std::string& run : heard.runs) said += "  " + run + "\n";
   }
   return said;
@@ -76,8 +76,8 @@ std::string remove_sandboxes(const Heard& heard) {
   std::string said;
   for (const std::string& sandbox : heard.sandboxes) {
     // The worker reports a path as its native bytes on POSIX and as UTF-8
-    // on Windows, which is what a path made from char8_t reads on each.
-    const std::filesystem::path path(std::u8string(sandbox.begin(), sandbox.end()));
+    // on Windows, which is what a path made from UTF-8 reads on each.
+    const std::filesystem::path path = path_from_utf8(sandbox);
     std::error_code error;
     const bool existed = std::filesystem::exists(std::filesystem::symlink_status(path, error));
     if (const std::string problem = remove_tree(path); !problem.empty()) {

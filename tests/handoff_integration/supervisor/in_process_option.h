@@ -13,7 +13,7 @@ inline constexpr const char* kInProcessVariable = "KELO_SUITE_IN_PROCESS";
 // What KELO_SUITE_IN_PROCESS asks of supervise(), which calls it first on
 // every system: nothing to supervise (the cases run here), or an exit
 // status (2, for a value it does not know, said on stderr). Read once,
-// here and nowhere else.
+// through suite_variable().
 struct InProcess {
   bool run_here = false;
   std::optional<int> refused;

@@ -21,11 +21,11 @@
 #include <variant>
 #include <vector>
 
+#include "process/exit_code_text.h"
 #include "process/job.h"
 #include "process/spawn-win32.h"
 #include "process/subprocess.h"
 #include "process/wide_text.h"
-#include "supervisor/exit_code_text.h"
 #include "supervisor/heard.h"
 #include "supervisor/in_process_option.h"
 #include "supervisor/report.h"
@@ -167,7 +167,11 @@ std::optional<int> supervise(int& argc, char** argv) {
   if (const auto* error = std::get_if<std::string>(&started)) return cannot_start(*error);
   const StartedProcess& worker = std::get<StartedProcess>(started);
   if (job && job->assign(worker.process.get()) != 0) job.reset();
-  ::ResumeThread(worker.thread.get());
+  if (::ResumeThread(worker.thread.get()) == static_cast<DWORD>(-1)) {
+    const DWORD error = ::GetLastError();
+    ::TerminateProcess(worker.process.get(), 1);
+    return cannot_start("the worker's first thread did not resume: " + windows_error_text(error));
+  }
   writing.reset();
   for (UniqueHandle& handle : std_handles) handle.reset();
 
@@ -179,7 +183,14 @@ std::optional<int> supervise(int& argc, char** argv) {
   }
   ::WaitForSingleObject(worker.process.get(), INFINITE);
   DWORD code = 0;
-  ::GetExitCodeProcess(worker.process.get(), &code);
+  if (!::GetExitCodeProcess(worker.process.get(), &code)) {
+    // Its end cannot be told: said as such, and never taken for a pass.
+    std::cout << "the suite's worker ended, but its exit code cannot be read: "
+              << windows_error_text(::GetLastError()) << "\n"
+              << std::flush;
+    code = 1;
+    heard.ended = false;
+  }
   if (heard.ended) {
     // Ended by itself: it has ended its cases' processes and removed their
     // sandboxes already.

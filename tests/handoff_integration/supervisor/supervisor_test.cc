@@ -11,7 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "supervisor/exit_code_text.h"
+#include "case_end/repro.h"
+#include "process/exit_code_text.h"
 #include "supervisor/heard.h"
 #include "supervisor/report.h"
 #include "text.h"
@@ -41,10 +42,8 @@ TEST(Heard, AnEndedRunReplacesItsBeginAndANewCaseForgetsTheRuns) {
   ASSERT_EQ(heard.runs.size(), 1u);
   EXPECT_EQ(heard.runs[0], "kelo y  # run 1: still running when the suite was ended");
   const std::string said = ended_account(heard, "SIGKILL");
-  EXPECT_EQ(said,
-            "\nthe suite was ended by SIGKILL during two\n"
-            "tool runs of this case (paste a line into a POSIX shell to repeat the run):\n"
-            "  kelo y  # run 1: still running when the suite was ended\n");
+  EXPECT_EQ(said, std::string("\nthe suite was ended by SIGKILL during two\n") + kReproHeading +
+                      "  kelo y  # run 1: still running when the suite was ended\n");
   // Sandboxes outlive their case: they stay until reported removed.
   EXPECT_EQ(heard.sandboxes.count("/tmp/s1"), 1u);
 }
@@ -116,7 +115,9 @@ TEST(Heard, TheSandboxesStillThereAreRemovedAndNamed) {
 TEST(ExitCodeText, NamesTheWayWindowsUsersReadCodes) {
   EXPECT_EQ(exit_code_text(0xC0000005), "exit code 0xC0000005 (access violation)");
   EXPECT_EQ(exit_code_text(0xC000013A), "exit code 0xC000013A (Ctrl+C)");
-  EXPECT_EQ(exit_code_text(0xC0000135), "exit code 0xC0000135");
+  EXPECT_EQ(exit_code_text(0xC0000135), "exit code 0xC0000135 (DLL not found)");
+  EXPECT_EQ(exit_code_text(0xC0000142), "exit code 0xC0000142 (DLL initialization failed)");
+  EXPECT_EQ(exit_code_text(0xC0000022), "exit code 0xC0000022");
   EXPECT_EQ(exit_code_text(0xFFFFFFF7), "exit code 4294967287 (-9)");
   EXPECT_EQ(exit_code_text(0x80000000), "exit code 2147483648 (-2147483648)");
   EXPECT_EQ(exit_code_text(0), "exit code 0");

@@ -1,6 +1,7 @@
 // A Windows exit code as Windows users know it, for the supervisor's word
-// on a worker that did not end by itself. Plain text, built everywhere so
-// that its tests run on every system.
+// on a worker that did not end by itself and for how a run ended
+// (exit_report.h). Plain text, built everywhere so that its tests run on
+// every system.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,11 @@
+#include "process/console.h"
+
+namespace suite {
+
+const ConsoleCodePage& console_code_page() {
+  static const ConsoleCodePage none{[]() -> unsigned int { return 0; },
+                                    [](unsigned int) { return false; }};
+  return none;
+}
+
+}  // namespace suite

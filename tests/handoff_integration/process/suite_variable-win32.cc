@@ -1,0 +1,27 @@
+#include "process/suite_variable.h"
+#include "process/wide_text.h"
+#include "process/windows_api.h"
+
+namespace suite {
+
+std::optional<std::string> suite_variable(const char* name) {
+  const std::wstring wide_name = to_wide(name);
+  std::wstring value(64, L'\0');
+  for (;;) {
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD n = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(),
+                                              static_cast<DWORD>(value.size()));
+    if (n == 0) {
+      // Set and empty also reads 0, with no error.
+      if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (n < value.size()) {
+      value.resize(n);
+      return to_utf8(value);
+    }
+    value.resize(n);  // n counts the terminating NUL when the buffer was short
+  }
+}
+
+}  // namespace suite
