@@ -55,8 +55,8 @@ RunOutcome ToolCommand::output() const {
     // will send.
     const std::string within = " within " + std::to_string(ceiling.count()) + " s";
     if (!run->stopped_by.empty()) {
-      throw CaseFailure("kelo was stopped by " + run->stopped_by +
-                        " and did not continue" + within);
+      throw CaseFailure("kelo was stopped by " + run->stopped_by + " and did not continue" +
+                        within);
     }
     throw CaseFailure("kelo did not exit" + within);
   }

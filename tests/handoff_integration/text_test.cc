@@ -157,13 +157,19 @@ TEST(TextTest, PrintableEscapesEveryControlCharacterAndNothingElse) {
       {"non-ASCII stays", "\xC3\xA9 \xE2\x82\xAC " FFFD, "\xC3\xA9 \xE2\x82\xAC " FFFD,
        "\xC3\xA9 \xE2\x82\xAC " FFFD},
       {"backslashes stay", R"(C:\Users\x1b)", R"(C:\Users\x1b)", R"(C:\Users\x1b)"},
-      {"escape sequences", "\x1b[2J\x1b]0;t\x07", R"(\x1b[2J\x1b]0;t\x07)", R"(\x1b[2J\x1b]0;t\x07)"},
+      {"escape sequences", "\x1b[2J\x1b]0;t\x07", R"(\x1b[2J\x1b]0;t\x07)",
+       R"(\x1b[2J\x1b]0;t\x07)"},
       {"carriage return and NUL", std::string("a\rb\0c", 5), R"(a\rb\0c)", R"(a\rb\0c)"},
       {"DEL and other C0", "\x7f\x01\x1f", R"(\x7f\x01\x1f)", R"(\x7f\x01\x1f)"},
-      {"C1 controls, CSI among them", "\xC2\x9B" "31m\xC2\x85", R"(\u009b31m\u0085)",
-       R"(\u009b31m\u0085)"},
+      {"C1 controls, CSI among them",
+       "\xC2\x9B"
+       "31m\xC2\x85",
+       R"(\u009b31m\u0085)", R"(\u009b31m\u0085)"},
       {"first character past C1 stays", "\xC2\xA0", "\xC2\xA0", "\xC2\xA0"},
-      {"bytes that are no UTF-8", "\xFF\x9B" "a", R"(\xff\x9ba)", R"(\xff\x9ba)"},
+      {"bytes that are no UTF-8",
+       "\xFF\x9B"
+       "a",
+       R"(\xff\x9ba)", R"(\xff\x9ba)"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

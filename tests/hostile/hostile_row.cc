@@ -27,9 +27,9 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,7 +164,8 @@ int hangs() {
 // that would put a forged report line over what is on the line.
 constexpr char kEscapes[] =
     "\x1b[2J\x1b[?1049h\x1b]0;pwned\x07\x1b]52;c;cHduZWQ=\x07\x1b[8mhidden\x1b[0m"
-    "\xc2\x9b" "31m\0nul\r[  FAILED  ] forged\n";
+    "\xc2\x9b"
+    "31m\0nul\r[  FAILED  ] forged\n";
 
 int escapes() {
   leave_sleeper("x\n[  FAILED  ] forged-leftover\x1b]0;t\x07");

@@ -109,12 +109,22 @@ TEST(CaseEndTest, FailingCaseGivesALinePerRunThatRepeatsIt) {
 // drives no terminal, and pasted into a shell that knows the form it still
 // repeats the run exactly.
 TEST(CaseEndTest, AReproLineEscapesControlCharactersAndStillRepeatsTheRun) {
-  const std::string odd = "a\x1b]0;t\x07\nb\r'c\\ \xC2\x9B" "d";
+  const std::string odd =
+      "a\x1b]0;t\x07\nb\r'c\\ \xC2\x9B"
+      "d";
   ToolRun first;
   CaseRecord::Ending ending;
   {
     CaseRecord record;
-    first = require_run(ToolCommand(kelo_bin()).env("KELO_ODD", odd).arg("env").arg("KELO_ODD").arg("arg").arg(odd).arg("exit").arg("1").output(),
+    first = require_run(ToolCommand(kelo_bin())
+                            .env("KELO_ODD", odd)
+                            .arg("env")
+                            .arg("KELO_ODD")
+                            .arg("arg")
+                            .arg(odd)
+                            .arg("exit")
+                            .arg("1")
+                            .output(),
                         "failed to run the probe");
     ending = record.finish(true);
   }

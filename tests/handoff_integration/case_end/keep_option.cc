@@ -9,7 +9,8 @@ namespace suite {
 namespace {
 
 const std::variant<bool, std::string>& keep_setting() {
-  static const std::variant<bool, std::string> setting = read_switch(kKeepVariable, suite_variable(kKeepVariable));
+  static const std::variant<bool, std::string> setting =
+      read_switch(kKeepVariable, suite_variable(kKeepVariable));
   return setting;
 }
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "process/eintr-posix.h"
 #include "probe/probe_os.h"
+#include "process/eintr-posix.h"
 #include "process/process_table.h"
 
 extern char** environ;
@@ -28,7 +28,8 @@ std::vector<std::string> arguments(int argc, char** argv) {
 void write_all(int stream, std::string_view bytes) {
   const int fd = stream == 2 ? STDERR_FILENO : STDOUT_FILENO;
   while (!bytes.empty()) {
-    const ssize_t n = suite::retry_on_eintr([&] { return ::write(fd, bytes.data(), bytes.size()); });
+    const ssize_t n =
+        suite::retry_on_eintr([&] { return ::write(fd, bytes.data(), bytes.size()); });
     if (n < 0) std::_Exit(90);
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }

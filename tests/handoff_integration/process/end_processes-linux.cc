@@ -57,9 +57,10 @@ EndResult end_own_children(const std::function<bool(pid_t)>& keep,
     if (Clock::now() >= deadline) {
       result.gave_up = true;
       for (const ChildProcess& child : children) {
-        const std::string why = "still running " +
-                                std::to_string(std::chrono::ceil<std::chrono::seconds>(patience).count()) +
-                                " s after it was killed";
+        const std::string why =
+            "still running " +
+            std::to_string(std::chrono::ceil<std::chrono::seconds>(patience).count()) +
+            " s after it was killed";
         if (auto found = entry_of(child.pid); found != result.killed.end()) {
           if (found->not_ended.empty()) found->not_ended = why;
         } else if (child.state != 'Z') {

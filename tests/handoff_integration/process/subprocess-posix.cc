@@ -104,8 +104,9 @@ UniqueFd open_exit_fd(pid_t pid) {
 // runs are never waited for with WUNTRACED, so a stop stays to be seen.
 int stop_signal(pid_t pid) {
   siginfo_t info{};
-  if (retry_on_eintr([&] { return ::waitid(P_PID, static_cast<id_t>(pid), &info,
-                                           WSTOPPED | WNOHANG | WNOWAIT); }) != 0) {
+  if (retry_on_eintr([&] {
+        return ::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOHANG | WNOWAIT);
+      }) != 0) {
     return 0;
   }
   return info.si_pid == pid && info.si_code == CLD_STOPPED ? info.si_status : 0;
@@ -266,13 +267,13 @@ void copy_program_file(const std::filesystem::path& from, const std::filesystem:
   if (!out.valid()) return fail(errno);
   std::array<char, kReadChunk> buffer;
   for (;;) {
-    const ssize_t n = retry_on_eintr([&] { return ::read(in.get(), buffer.data(), buffer.size()); });
+    const ssize_t n =
+        retry_on_eintr([&] { return ::read(in.get(), buffer.data(), buffer.size()); });
     if (n == 0) break;
     if (n < 0) return fail(errno);
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = retry_on_eintr([&] {
-        return ::write(out.get(), buffer.data() + done, static_cast<size_t>(n - done));
-      });
+      const ssize_t w = retry_on_eintr(
+          [&] { return ::write(out.get(), buffer.data() + done, static_cast<size_t>(n - done)); });
       if (w < 0) return fail(errno);
       done += w;
     }

@@ -85,7 +85,8 @@ std::string remove_sandboxes(const Heard& heard) {
     } else if (existed) {
       said += "sandbox removed: " + printable_line(path_text(path)) + "\n";
     } else if (error && error != std::errc::no_such_file_or_directory) {
-      said += "sandbox not removed: " + printable_line(path_text(path)) + ": " + error.message() + "\n";
+      said +=
+          "sandbox not removed: " + printable_line(path_text(path)) + ": " + error.message() + "\n";
     } else {
       said += "sandbox already gone: " + printable_line(path_text(path)) + "\n";
     }

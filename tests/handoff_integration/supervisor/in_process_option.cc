@@ -10,7 +10,8 @@
 namespace suite {
 
 InProcess in_process_setting() {
-  static const std::variant<bool, std::string> setting = read_switch(kInProcessVariable, suite_variable(kInProcessVariable));
+  static const std::variant<bool, std::string> setting =
+      read_switch(kInProcessVariable, suite_variable(kInProcessVariable));
   if (const auto* problem = std::get_if<std::string>(&setting)) {
     std::cerr << "handoff_integration: " << *problem << "\n";
     return {false, 2};

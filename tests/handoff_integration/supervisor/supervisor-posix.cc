@@ -153,8 +153,7 @@ std::optional<int> supervise(int& argc, char** argv) {
   Heard heard;
   char buffer[4096];
   for (;;) {
-    const ssize_t n =
-        retry_on_eintr([&] { return ::read(reading.get(), buffer, sizeof buffer); });
+    const ssize_t n = retry_on_eintr([&] { return ::read(reading.get(), buffer, sizeof buffer); });
     if (n <= 0) break;
     heard.take(std::string_view(buffer, static_cast<std::size_t>(n)));
   }
@@ -164,8 +163,8 @@ std::optional<int> supervise(int& argc, char** argv) {
   g_worker = 0;
   if (waited != worker) {
     // Never a pass without a status that says so.
-    clean_up_after(heard, "an end the supervisor could not learn (waitpid: " +
-                              errno_text(wait_error) + ")");
+    clean_up_after(
+        heard, "an end the supervisor could not learn (waitpid: " + errno_text(wait_error) + ")");
     return 2;
   }
   const std::optional<std::int32_t> code = decode_wait_status(status);
@@ -175,8 +174,7 @@ std::optional<int> supervise(int& argc, char** argv) {
     // told to the caller.
     end_own_children(nullptr, kEndLimit);
     if (g_asked != 0) {
-      std::cout << "\nthe suite was ended by " << how_asked(g_asked)
-                << " as its last case ended\n"
+      std::cout << "\nthe suite was ended by " << how_asked(g_asked) << " as its last case ended\n"
                 << std::flush;
       return 128 + g_asked;
     }
