@@ -11,6 +11,7 @@
 
 #include "case_end/case_processes.h"
 #include "case_end/case_record.h"
+#include "case_end/repro.h"
 #include "case_end/temp_dir.h"
 #include "driver.h"
 #include "failure.h"
@@ -142,6 +143,18 @@ TEST(CaseEndTest, AReproLineEscapesControlCharactersAndStillRepeatsTheRun) {
   EXPECT_EQ(again.exit_code, 1) << line;
   EXPECT_EQ(again.stdout_bytes, first.stdout_bytes) << line;
   EXPECT_EQ(first.stdout_bytes, "KELO_ODD=" + odd + "\narg:" + odd + "\n");
+}
+
+// A process's line says whether it was ended, and its command line (which
+// the tool chose) can neither start a line of its own nor drive a terminal.
+TEST(CaseEndTest, LeftoverLinesSayWhatCouldNotBeEndedAndEscapeCommandLines) {
+  const std::vector<LeftoverProcess> left{{7, "x\n[  FAILED  ] forged\x1b[2J", ""},
+                                          {8, "sleep 300", "not ended within 10 s"}};
+  EXPECT_EQ(leftover_lines(left, "still running at the end of the case"),
+            "still running at the end of the case, killed: pid 7: x\\n[  FAILED  ] "
+            "forged\\x1b[2J\n"
+            "still running at the end of the case, could not end: pid 8: sleep 300 (not ended "
+            "within 10 s)\n");
 }
 
 TEST(CaseEndTest, SandboxesGoAtTheEndOfTheCaseAndAFailedRemovalIsReported) {

@@ -56,15 +56,15 @@ EndResult end_own_children(const std::function<bool(pid_t)>& keep,
     if (children.empty()) return result;
     if (Clock::now() >= deadline) {
       result.gave_up = true;
+      const std::string seconds =
+          std::to_string(std::chrono::ceil<std::chrono::seconds>(patience).count()) + " s";
       for (const ChildProcess& child : children) {
-        const std::string why =
-            "still running " +
-            std::to_string(std::chrono::ceil<std::chrono::seconds>(patience).count()) +
-            " s after it was killed";
         if (auto found = entry_of(child.pid); found != result.killed.end()) {
-          if (found->not_ended.empty()) found->not_ended = why;
+          if (found->not_ended.empty())
+            found->not_ended = "still running " + seconds + " after it was killed";
         } else if (child.state != 'Z') {
-          result.killed.push_back({std::uint64_t(child.pid), command_line_of(child.pid), why});
+          result.killed.push_back({std::uint64_t(child.pid), command_line_of(child.pid),
+                                   "not ended within " + seconds});
         }
       }
       return result;

@@ -84,6 +84,21 @@ TEST(EndProcessesTest, EndsAChildAndEveryProcessBelowIt) {
       << result.killed.front().command_line;
 }
 
+// A child that is still there when the patience has run out is named with
+// the reason, never counted as ended; the end of a case shows it as "could
+// not end".
+TEST(EndProcessesTest, AChildStillThereWhenThePatienceRunsOutIsNamedAsNotEnded) {
+  const pid_t child = start_shell("exec sleep 300");
+  ASSERT_GT(child, 0);
+  const EndResult result = end_own_children(nullptr, 0s);
+  EXPECT_TRUE(result.gave_up);
+  ASSERT_EQ(result.killed.size(), 1u);
+  EXPECT_EQ(result.killed.front().pid, std::uint64_t(child));
+  EXPECT_EQ(result.killed.front().not_ended, "not ended within 0 s");
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
+
 TEST(EndProcessesTest, LeavesTheChildrenTheCallerKeeps) {
   const pid_t kept = start_shell("exec sleep 300");
   const pid_t ended = start_shell("exec sleep 300");
