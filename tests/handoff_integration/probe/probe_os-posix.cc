@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -115,9 +117,16 @@ std::vector<std::uint64_t> extra_pipe_handles() {
 std::optional<std::string> signal_state() {
   std::string line = "not default:";
   bool first = true;
+  // The signals of a fault in the probe itself are left out: a sanitizer's
+  // runtime in the probe catches them before main, whatever it inherited.
+  constexpr int kOwnFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT};
   for (int sig = 1; sig < SIGRTMIN; ++sig) {
     struct sigaction action {};
-    if (sig == SIGKILL || sig == SIGSTOP || ::sigaction(sig, nullptr, &action) != 0) continue;
+    if (sig == SIGKILL || sig == SIGSTOP ||
+        std::ranges::find(kOwnFaults, sig) != std::end(kOwnFaults) ||
+        ::sigaction(sig, nullptr, &action) != 0) {
+      continue;
+    }
     if (action.sa_handler == SIG_DFL) continue;
     if (!first) line += ',';
     line += std::to_string(sig) + (action.sa_handler == SIG_IGN ? "=ignored" : "=handled");

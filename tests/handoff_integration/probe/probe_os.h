@@ -61,7 +61,8 @@ std::optional<std::int64_t> leave_daemon(long ms);
 std::vector<std::uint64_t> extra_pipe_handles();
 
 // POSIX: "not default:" with each standard signal that is ignored or
-// caught ("2=ignored,13=handled"), then "blocked:" with the blocked signals,
+// caught ("2=ignored,13=handled"; the probe's own fault signals, which a
+// sanitizer catches, left out), then "blocked:" with the blocked signals,
 // e.g. "not default:\nblocked:\n" for a plain start. Windows has no signal
 // state to show: nullopt.
 std::optional<std::string> signal_state();
