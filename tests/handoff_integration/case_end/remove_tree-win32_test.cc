@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -256,6 +257,28 @@ TEST(RemoveTreeHeldTest, RemovesNamesThePlainPathFormRewrites) {
   EXPECT_EQ(remove_tree(tree), "");
   EXPECT_LT(steady_clock::now() - start, milliseconds(2000));
   EXPECT_EQ(::GetFileAttributesW(raw.substr(0, raw.size() - 1).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// An entry the system refuses to delete for a reason of its own is reported
+// at once, with its own error: nothing holds it, so the held-file wait would
+// only delay the report. refused_entry_check.sh makes such a tree from
+// outside Wine (a read-only file that is also immutable on the file system
+// below, so clearing the attribute fails and deletion is refused) and names
+// it in KELO_TEST_REFUSED_TREE; run without it, the test has nothing to do.
+TEST(RemoveTreeRefusedTest, AnEntryRefusedForAReasonOfItsOwnIsReportedAtOnce) {
+  const char* given = std::getenv("KELO_TEST_REFUSED_TREE");
+  if (given == nullptr) {
+    GTEST_SKIP() << "KELO_TEST_REFUSED_TREE is not set (refused_entry_check.sh sets it)";
+  }
+  const fs::path tree = path_from_utf8(given);
+  ASSERT_TRUE(fs::exists(tree / "stuck"));
+  const auto start = steady_clock::now();
+  const std::string error = remove_tree(tree);
+  const auto took = steady_clock::now() - start;
+  const std::string entry = path_text(tree / "stuck") + ": ";
+  EXPECT_EQ(error.substr(0, entry.size()), entry) << error;
+  EXPECT_EQ(error.find("waited"), std::string::npos) << error;
+  EXPECT_LT(took, milliseconds(4000)) << error;  // the wait is 5 s
 }
 
 }  // namespace
