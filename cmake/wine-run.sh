@@ -21,6 +21,17 @@ WINEDLLOVERRIDES="winedbg.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 WINEDEBUG=${WINEDEBUG:--all}
 export WINEPREFIX WINEDLLOVERRIDES WINEDEBUG
 
+# Wine turns the names of Linux files into Windows names through the
+# locale's character set: under the C locale a folder called "José Ж"
+# cannot be opened at all, nor passed as an argument. Names here are UTF-8.
+case $(locale charmap 2>/dev/null) in
+  UTF-8) ;;
+  *)
+    LC_ALL=C.UTF-8
+    export LC_ALL
+    ;;
+esac
+
 # The 64-bit loader itself: Debian's `wine` wrapper would first complain on
 # every run that the 32-bit one is missing.
 loader=wine

@@ -17,13 +17,13 @@ ctest --preset default
 # The fault catalogue's figures, for the log.
 ctest --preset default -R '^mutation[.]summary$' -V | grep -E 'mutants killed|never the first|not killed'
 
-stage "Windows build and tests (mingw-w64, under Wine)"
-cmake --preset windows
-cmake --build --preset windows -j2
+stage "Windows build and tests (mingw-w64, under Wine, in a folder named as under C:\\Users\\José)"
+cmake --preset windows-non-ascii
+cmake --build --preset windows-non-ascii -j2
 # The Wine server started for the tests is stopped afterwards, pass or fail;
 # its output goes to /dev/null, so it never holds this script's pipes.
 status=0
-ctest --preset windows || status=$?
+ctest --preset windows-non-ascii || status=$?
 if ((status != 0)); then
   # Wine itself now and then fails to start a program under parallel load:
   # the test ends at once with a failure and no output at all. The failed
@@ -31,9 +31,9 @@ if ((status != 0)); then
   # log above still shows the first failure.
   echo "Some Windows tests failed under Wine; running the failed ones once more, one at a time."
   status=0
-  ctest --preset windows --rerun-failed -j1 || status=$?
+  ctest --preset windows-non-ascii --rerun-failed -j1 || status=$?
 fi
-WINEPREFIX="$PWD/build/windows/wineprefix" wineserver -k </dev/null >/dev/null 2>&1 || true
+WINEPREFIX="$PWD/build/windows-José Ж/wineprefix" wineserver -k </dev/null >/dev/null 2>&1 || true
 if ((status != 0)); then
   exit "$status"
 fi
