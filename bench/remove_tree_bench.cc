@@ -28,11 +28,12 @@
 #include <string_view>
 #include <vector>
 
+#include "case_end/deep_chain.h"
 #include "process/eintr-posix.h"
 
 namespace {
 
-int g_deep_levels = 3000;
+int g_deep_levels = suite::kDeepChainLevels;
 int g_files = 100'000;
 int g_repetitions = 5;
 // A folder of this run's own in the temporary folder; the trees go in it.
@@ -46,18 +47,9 @@ std::string error_text(const std::string& what) { return what + ": " + std::stre
 // A chain of g_deep_levels folders in the new folder `tree`. "" or the error.
 std::string build_deep(const std::string& tree) {
   if (::mkdir(tree.c_str(), 0700) != 0) return error_text("mkdir " + tree);
-  int fd = ::open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (int level = 0; fd >= 0 && level < g_deep_levels; ++level) {
-    std::string name = "level-" + std::to_string(level) + "-";
-    name.resize(50, 'x');
-    const int next = ::mkdirat(fd, name.c_str(), 0700) == 0
-                         ? ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                         : -1;
-    ::close(fd);
-    fd = next;
-  }
-  if (fd < 0) return error_text("building the chain");
-  ::close(fd);
+  const int bottom = suite::make_deep_chain(tree, g_deep_levels);
+  if (bottom < 0) return error_text("building the chain");
+  ::close(bottom);
   return {};
 }
 

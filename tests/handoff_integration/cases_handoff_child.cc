@@ -19,19 +19,6 @@ namespace {
 
 constexpr int kHandoffDeferExitCode = 42;
 
-// `poll <id> listen --once --pulse-interval <seconds>` in `home`.
-ToolCommand listen_once(const std::filesystem::path& home, std::string_view id,
-                        std::string_view pulse_seconds) {
-  ToolCommand command = tool_command(home);
-  command.arg("poll")
-      .arg(id)
-      .arg("listen")
-      .arg("--once")
-      .arg("--pulse-interval")
-      .arg(pulse_seconds);
-  return command;
-}
-
 }  // namespace
 
 void handoff_child_env_bypasses_duplicate_guard() {
@@ -40,8 +27,9 @@ void handoff_child_env_bypasses_duplicate_guard() {
   // Control: the perch names a live process, so a plain poll must refuse.
   const TempDir control_home = make_sandbox_home(std::nullopt);
   write_listener_perch(control_home.path(), kId);
-  const ToolRun control = require_run(listen_once(control_home.path(), kId, "2").output(),
-                                      "failed to run control kelo poll");
+  const ToolRun control =
+      require_run(poll_once_command(control_home.path(), kId, "2", PollRole::kListener).output(),
+                  "failed to run control kelo poll");
   const std::string control_stderr = lossy_text(control.stderr_bytes);
   if (!contains(control_stderr, "DUPLICATE:")) {
     FAIL() << "control run must emit DUPLICATE (validates guard works); got: "
@@ -52,9 +40,10 @@ void handoff_child_env_bypasses_duplicate_guard() {
   // Fix: the same perch, but the run is a handoff child.
   const TempDir fix_home = make_sandbox_home(std::nullopt);
   write_listener_perch(fix_home.path(), kId);
-  const ToolRun fix =
-      require_run(listen_once(fix_home.path(), kId, "2").env("KELO_HANDOFF_CHILD", "1").output(),
-                  "failed to run fix kelo poll");
+  const ToolRun fix = require_run(poll_once_command(fix_home.path(), kId, "2", PollRole::kListener)
+                                      .env("KELO_HANDOFF_CHILD", "1")
+                                      .output(),
+                                  "failed to run fix kelo poll");
   const std::string fix_stderr = lossy_text(fix.stderr_bytes);
   if (contains(fix_stderr, "DUPLICATE:")) {
     FAIL() << "with KELO_HANDOFF_CHILD=1, DUPLICATE must NOT appear; got: "
@@ -73,7 +62,7 @@ void handoff_child_defers_via_sentinel_exit_code() {
   const TempDir home = make_sandbox_home(manifest_for_install_path(install_dir.path()));
   write_listener_perch(home.path(), kId);
 
-  const ToolRun run = require_run(listen_once(home.path(), kId, "10")
+  const ToolRun run = require_run(poll_once_command(home.path(), kId, "10", PollRole::kListener)
                                       .env("KELO_HANDOFF_CHILD", "1")
                                       .env("ZIB_TRAMPOLINE_GUARD", "1")
                                       .timeout(std::chrono::seconds(20))
@@ -107,9 +96,10 @@ void handoff_child_does_not_wipe_inbox() {
   write_file_or_fail(perch / "inbox" / "bar.msg", "hello from bar");
 
   // No --setup: a handoff child must keep what is already in the inbox.
-  const ToolRun run =
-      require_run(listen_once(home.path(), kId, "2").env("KELO_HANDOFF_CHILD", "1").output(),
-                  "failed to run kelo poll");
+  const ToolRun run = require_run(poll_once_command(home.path(), kId, "2", PollRole::kListener)
+                                      .env("KELO_HANDOFF_CHILD", "1")
+                                      .output(),
+                                  "failed to run kelo poll");
   ASSERT_NE(exit_of(run), ExitCode{1})
       << "exit code must not be 1 — bypass may have failed; stderr: "
       << shown_stream(lossy_text(run.stderr_bytes));

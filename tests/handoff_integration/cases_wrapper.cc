@@ -8,26 +8,13 @@
 #include "cases.h"
 #include "driver.h"
 #include "fixtures.h"
+#include "perch_fixtures.h"
 #include "text.h"
 
 namespace suite {
 namespace {
 
 constexpr int kWrapperDeferExitCode = 2;
-
-// `poll <id> listen --once --psyche --pulse-interval <seconds>` in `home`.
-ToolCommand psyche_poll(const std::filesystem::path& home, std::string_view id,
-                        std::string_view pulse_seconds) {
-  ToolCommand command = tool_command(home);
-  command.arg("poll")
-      .arg(id)
-      .arg("listen")
-      .arg("--once")
-      .arg("--psyche")
-      .arg("--pulse-interval")
-      .arg(pulse_seconds);
-  return command;
-}
 
 }  // namespace
 
@@ -38,7 +25,7 @@ void under_wrapper_env_causes_exit_2_and_defer_tag() {
   copy_tool_into(install_dir.path());
   const TempDir home = make_sandbox_home(manifest_for_install_path(install_dir.path()));
 
-  const ToolRun run = require_run(psyche_poll(home.path(), kId, "5")
+  const ToolRun run = require_run(poll_once_command(home.path(), kId, "5", PollRole::kPsyche)
                                       .env("KELO_UNDER_WRAPPER", "1")
                                       .env("ZIB_TRAMPOLINE_GUARD", "1")
                                       .output(),
@@ -64,9 +51,10 @@ void under_wrapper_env_without_handoff_polls_normally() {
   constexpr std::string_view kId = "under-wrap-no-handoff-test";
 
   const TempDir home = make_sandbox_home(std::nullopt);
-  const ToolRun run =
-      require_run(psyche_poll(home.path(), kId, "2").env("KELO_UNDER_WRAPPER", "1").output(),
-                  "failed to run kelo poll");
+  const ToolRun run = require_run(poll_once_command(home.path(), kId, "2", PollRole::kPsyche)
+                                      .env("KELO_UNDER_WRAPPER", "1")
+                                      .output(),
+                                  "failed to run kelo poll");
   const std::string stderr_text = lossy_text(run.stderr_bytes);
   const std::string stdout_text = lossy_text(run.stdout_bytes);
 

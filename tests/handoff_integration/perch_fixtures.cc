@@ -26,6 +26,15 @@ std::filesystem::path write_listener_perch(const std::filesystem::path& home, st
   return perch;
 }
 
+ToolCommand poll_once_command(const std::filesystem::path& home, std::string_view id,
+                              std::string_view pulse_seconds, PollRole role) {
+  ToolCommand command = tool_command(home);
+  command.arg("poll").arg(id).arg("listen").arg("--once");
+  if (role == PollRole::kPsyche) command.arg("--psyche");
+  command.arg("--pulse-interval").arg(pulse_seconds);
+  return command;
+}
+
 ToolCommand live_stop_command(const std::filesystem::path& home, std::string_view id) {
   ToolCommand command = tool_command(home);
   command.arg("live").arg("stop").arg(id).timeout(std::chrono::seconds(10));

@@ -18,6 +18,14 @@ std::filesystem::path perch_path(const std::filesystem::path& home, std::string_
 // Returns the perch's path; a file-system error ends the case.
 std::filesystem::path write_listener_perch(const std::filesystem::path& home, std::string_view id);
 
+// Whether a poll is a plain listener's or the wrapped one of a psyche.
+enum class PollRole { kListener, kPsyche };
+
+// `poll <id> listen --once [--psyche] --pulse-interval <seconds>` in `home`
+// (tool_command's environment): one listening pass, `--psyche` for kPsyche.
+ToolCommand poll_once_command(const std::filesystem::path& home, std::string_view id,
+                              std::string_view pulse_seconds, PollRole role);
+
 // `live stop <id>` in `home` (tool_command's environment) with a 10 second
 // limit.
 ToolCommand live_stop_command(const std::filesystem::path& home, std::string_view id);

@@ -61,18 +61,26 @@ std::string lossy_text(std::string_view bytes) {
   return text;
 }
 
+std::size_t utf8_cut(std::string_view text, std::size_t at, CutToward toward) {
+  const auto is_continuation = [&](std::size_t i) {
+    return (static_cast<std::uint8_t>(text[i]) & 0xC0) == 0x80;
+  };
+  for (int i = 0; i < 3 && at < text.size() && is_continuation(at); ++i) {
+    if (toward == CutToward::kStart) {
+      if (at == 0) break;
+      --at;
+    } else {
+      ++at;
+    }
+  }
+  return at;
+}
+
 std::string shown_stream(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return printable(text);
-  auto is_continuation = [&](std::size_t at) {
-    return (static_cast<std::uint8_t>(text[at]) & 0xC0) == 0x80;
-  };
-  // Back off to the start of a character, at most three bytes.
-  std::size_t head_end = limit / 2;
-  for (int i = 0; i < 3 && head_end > 0 && is_continuation(head_end); ++i) --head_end;
-  std::size_t tail_start = text.size() - limit / 2;
-  for (int i = 0; i < 3 && tail_start < text.size() && is_continuation(tail_start); ++i) {
-    ++tail_start;
-  }
+  // The part left out takes whole characters at both cuts.
+  const std::size_t head_end = utf8_cut(text, limit / 2, CutToward::kStart);
+  const std::size_t tail_start = utf8_cut(text, text.size() - limit / 2, CutToward::kEnd);
   std::string shown(text.substr(0, head_end));
   shown += "\n[... " + std::to_string(tail_start - head_end) + " bytes not shown";
   // A capture cut at its cap says so in its middle, which is what is left

@@ -31,6 +31,13 @@ std::string printable_line(std::string_view text);
 // Plain, case-sensitive substring test: no patterns, no normalisation.
 bool contains(std::string_view text, std::string_view needle);
 
+// Where text cut near `at` splits no UTF-8 character: `at` moved toward the
+// start or the end of `text` past the continuation bytes it falls on, at
+// most three (the most a valid character has), so an invalid run of them
+// moves it no further. An `at` at the end of `text` stays.
+enum class CutToward { kStart, kEnd };
+std::size_t utf8_cut(std::string_view text, std::size_t at, CutToward toward);
+
 // How much of one captured stream a failure message shows whole. A longer
 // stream shows its first and last kShownStreamLimit / 2 bytes with one line
 // between them that says how many bytes are left out, so a tool that floods

@@ -111,6 +111,35 @@ TEST(TextTest, ShownStreamIsWholeUpToTheLimitThenHeadAndTail) {
   }
 }
 
+// The one place every cut of text (failure messages, records, removal
+// errors) finds its boundary: inside a character it moves to that
+// character's start or past its end, never further than three bytes.
+TEST(TextTest, Utf8CutNeverSplitsACharacter) {
+  const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z";  // a é € 😀 z
+  const std::string stray = "a\x80\x80\x80\x80\x80z";                 // no lead byte before the run
+  const struct {
+    const char* name;
+    const std::string& text;
+    std::size_t at;
+    std::size_t to_start;
+    std::size_t to_end;
+  } kCases[] = {
+      {"on a one-byte character", text, 0, 0, 0},
+      {"on a lead byte", text, 1, 1, 1},
+      {"inside a two-byte character", text, 2, 1, 3},
+      {"inside a three-byte character", text, 5, 3, 6},
+      {"on the last byte of a four-byte character", text, 9, 6, 10},
+      {"at the end", text, text.size(), text.size(), text.size()},
+      {"inside a run of stray continuation bytes", stray, 4, 1, 6},
+      {"at the run's fifth byte", stray, 5, 2, 6},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(utf8_cut(c.text, c.at, CutToward::kStart), c.to_start);
+    EXPECT_EQ(utf8_cut(c.text, c.at, CutToward::kEnd), c.to_end);
+  }
+}
+
 // A capture cut at its cap holds a note where its middle went; when the
 // message leaves that part out, its omission line says what the capture cut.
 TEST(TextTest, ShownStreamCarriesACaptureCutNoteOn) {

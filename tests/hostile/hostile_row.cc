@@ -39,10 +39,10 @@
 #include <cstring>
 #include <string>
 
+#include "case_end/deep_chain.h"
+
 namespace {
 
-constexpr int kDepth = 3000;
-constexpr std::size_t kNameLength = 50;
 constexpr std::size_t kFloodBytes = 100'000'000;
 
 std::string env_or_empty(const char* name) {
@@ -84,19 +84,10 @@ int mount_outside(const std::string& home) {
   return 0;
 }
 
-// One descriptor at a time: the chain is far deeper than PATH_MAX.
 int deep_tree(const std::string& home) {
-  int dir = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (int level = 0; level < kDepth && dir >= 0; ++level) {
-    std::string name = std::to_string(level);
-    name.append(kNameLength - name.size(), 'd');
-    ::mkdirat(dir, name.c_str(), 0755);
-    const int next = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::close(dir);
-    dir = next;
-  }
-  if (dir < 0) return say(std::string("deep tree cut short: ") + std::strerror(errno), 0);
-  ::close(dir);
+  const int bottom = suite::make_deep_chain(home, suite::kDeepChainLevels);
+  if (bottom < 0) return say(std::string("deep tree cut short: ") + std::strerror(errno), 0);
+  ::close(bottom);
   return 0;
 }
 

@@ -27,6 +27,7 @@
 
 #include "process/eintr-posix.h"
 #include "process/end_processes.h"
+#include "process/leftover.h"
 #include "process/process_table.h"
 #include "process/spawn.h"
 #include "process/unique_fd-posix.h"
@@ -37,10 +38,6 @@ namespace verdict {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// How long end_leftovers keeps killing before it gives up on a process
-// that cannot be ended (stuck in the kernel).
-constexpr std::chrono::seconds kLeftoverPatience{10};
 
 }  // namespace
 
@@ -169,8 +166,9 @@ int SuiteProcesses::end_leftovers() {
   // Under the lock, so that the set of suites cannot change meanwhile; the
   // reaper may collect an ended leftover first, which counts as gone.
   std::lock_guard lock(state_->mutex);
+  // Leftovers of a suite get the time those of a case get to be gone.
   const suite::EndResult result = suite::end_own_children(
-      [this](pid_t pid) { return state_->suites.count(pid) != 0; }, kLeftoverPatience);
+      [this](pid_t pid) { return state_->suites.count(pid) != 0; }, suite::kEndLimit);
   state_->children_left = result.gave_up;
   return static_cast<int>(result.killed.size());
 }

@@ -28,6 +28,7 @@
 #include "probe/probe_os.h"
 #include "process/job.h"
 #include "process/subprocess.h"
+#include "record/record_option.h"
 #include "text.h"
 
 namespace {
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
   request.env_overrides = {{"TMP", suite::path_env_value(folder)},
                            {"TEMP", suite::path_env_value(folder)}};
   if (record)
-    request.env_overrides.emplace_back("KELO_SUITE_RECORD", suite::path_env_value(records));
+    request.env_overrides.emplace_back(suite::kRecordVariable, suite::path_env_value(records));
   std::optional<canary::CanaryHome> canary_home;
   std::string job_error;
   const std::optional<suite::Job> job = suite::Job::create(job_error);

@@ -5,6 +5,8 @@
 #include <thread>
 #include <variant>
 
+#include "record/record_option.h"
+
 namespace compare::scenarios {
 
 std::vector<suite::RunOutcome> record_suites(const std::vector<SuiteRun>& runs,
@@ -19,7 +21,7 @@ std::vector<suite::RunOutcome> record_suites(const std::vector<SuiteRun>& runs,
       suite::ProcessRequest request;
       request.program = runs[i].suite;
       request.args = runs[i].args;
-      request.env_overrides = {{"KELO_SUITE_RECORD", runs[i].record_dir.string()},
+      request.env_overrides = {{suite::kRecordVariable, runs[i].record_dir.string()},
                                {"TMPDIR", tmp.string()}};
       request.time_limit = runs[i].kill_after.value_or(std::chrono::minutes(2));
       outcomes[i] = suite::run_process(request);

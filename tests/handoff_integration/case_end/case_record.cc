@@ -11,6 +11,7 @@
 #include "case_end/remove_tree.h"
 #include "case_end/repro.h"
 #include "process/exit_report.h"
+#include "record/case_recording.h"
 #include "supervisor/report.h"
 #include "text.h"
 
@@ -25,15 +26,6 @@ std::string write_bytes(const std::filesystem::path& file, const std::string& by
   if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (out) out.close();
   return out ? std::string() : "cannot write " + path_text(file);
-}
-
-// The value the request gives HOME, or empty.
-std::string home_of(const ProcessRequest& request) {
-  std::string home;
-  for (const auto& [name, value] : request.env_overrides) {
-    if (name == "HOME") home = value;
-  }
-  return home;
 }
 
 // One stream of a run under its repro line: "    stderr: empty", or its

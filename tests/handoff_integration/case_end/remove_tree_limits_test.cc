@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "case_end/deep_chain.h"
 #include "case_end/remove_tree.h"
 #include "case_end/remove_tree_test_support.h"
 #include "case_end/temp_dir.h"
@@ -33,9 +34,6 @@ constexpr std::string_view kNotEntered = ": a mount point; not entered";
 // How a child says the machine does not allow what the test needs.
 constexpr std::string_view kSkip = "skip: ";
 
-// The chain a tool left in the audit: 3000 nested folders, 50-byte names.
-constexpr int kDeepLevels = 3000;
-
 std::string error_text(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // A folder outside the tree with files in it, what a mount shows inside.
@@ -43,32 +41,6 @@ void make_outside(const fs::path& outside) {
   fs::create_directories(outside / "sub");
   write_file(outside / "keep.txt", "outside");
   write_file(outside / "sub" / "deeper.txt", "outside too");
-}
-
-// Name of level `level` of a deep chain: 50 bytes, each level its own, so a
-// message showing the wrong end of the chain shows it.
-std::string level_name(int level) {
-  std::string name = "level-" + std::to_string(level) + "-";
-  name.resize(50, 'x');
-  return name;
-}
-
-// Makes `levels` nested folders in the existing folder `top`, walking down
-// with descriptors (the path is too long for one call). Returns a
-// descriptor of the deepest folder and sets `path` to its path; -1 on error.
-int make_chain(const fs::path& top, int levels, std::string& path) {
-  int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  path = top.string();
-  for (int level = 0; fd >= 0 && level < levels; ++level) {
-    const std::string name = level_name(level);
-    path += "/" + name;
-    const int next = ::mkdirat(fd, name.c_str(), 0700) == 0
-                         ? ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                         : -1;
-    ::close(fd);
-    fd = next;
-  }
-  return fd;
 }
 
 // Puts the calling child in a mount namespace of its own, sharing nothing
@@ -176,7 +148,7 @@ TEST(RemoveTreeLimitsTest, NamesAMountPointDeepDownInAShortLine) {
     const fs::path tree = base.path() / "tree";
     fs::create_directory(tree);
     std::string bottom;
-    const int bottom_fd = make_chain(tree, kDeepLevels, bottom);
+    const int bottom_fd = make_deep_chain(tree.string(), kDeepChainLevels, &bottom);
     if (bottom_fd < 0) return error_text("cannot make the chain");
     // The path is past PATH_MAX: mount through a descriptor of the folder.
     const int fd = ::mkdirat(bottom_fd, "mnt", 0700) == 0
@@ -224,12 +196,11 @@ TEST(RemoveTreeLimitsTest, RemovesAThousandsDeepChainWithFewDescriptorsAndLittle
     if (private_mount_namespace().empty()) prefer_memory(base.path());
     const fs::path tree = base.path() / "tree";
     fs::create_directory(tree);
-    std::string bottom;
-    const int bottom_fd = make_chain(tree, kDeepLevels, bottom);
+    const int bottom_fd = make_deep_chain(tree.string(), kDeepChainLevels);
     if (bottom_fd < 0) return error_text("cannot make the chain");
     const int file = ::openat(bottom_fd, "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (file < 0 || ::close(file) != 0 || ::fchmod(bottom_fd, 0) != 0 || ::close(bottom_fd) != 0 ||
-        ::chmod((tree / level_name(0)).c_str(), 0) != 0) {
+        ::chmod((tree / deep_chain_name(0)).c_str(), 0) != 0) {
       return error_text("cannot fill the chain");
     }
 

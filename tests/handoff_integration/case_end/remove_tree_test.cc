@@ -94,30 +94,6 @@ std::string remove_every_layout(const fs::path& base) {
   return problems;
 }
 
-// Runs `body` as "nobody" in a forked child when this process is root (as
-// itself otherwise) and returns its text. Sets `skipped` when root has no
-// such user to drop to.
-std::string as_unprivileged(const fs::path& base, const std::function<std::string()>& body,
-                            bool& skipped) {
-  skipped = false;
-  if (::geteuid() != 0) return body();
-  const passwd* nobody = ::getpwnam("nobody");
-  if (nobody == nullptr) {
-    skipped = true;
-    return {};
-  }
-  const uid_t uid = nobody->pw_uid;
-  const gid_t gid = nobody->pw_gid;
-  if (::chown(base.c_str(), uid, gid) != 0) return "cannot hand the base folder to nobody";
-  return in_child([&]() -> std::string {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 ||
-        ::geteuid() == 0) {
-      return "cannot drop to nobody";
-    }
-    return body();
-  });
-}
-
 TEST(RemoveTreeTest, RepairsPermissionsNeverFollowsLinksCopesWithAGoneTree) {
   const TempDir base = TempDir::create();
   EXPECT_EQ(remove_every_layout(base.path()), "");

@@ -1,5 +1,7 @@
 #include "case_end/remove_tree_test_support.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +69,27 @@ std::string in_child(const std::function<std::string()>& body) {
   ::waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "the child crashed\n";
   return text;
+}
+
+std::string as_unprivileged(const fs::path& base, const std::function<std::string()>& body,
+                            bool& skipped) {
+  skipped = false;
+  if (::geteuid() != 0) return body();
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) {
+    skipped = true;
+    return {};
+  }
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  if (::chown(base.c_str(), uid, gid) != 0) return "cannot hand the base folder to nobody";
+  return in_child([&]() -> std::string {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 ||
+        ::geteuid() == 0) {
+      return "cannot drop to nobody";
+    }
+    return body();
+  });
 }
 
 }  // namespace suite

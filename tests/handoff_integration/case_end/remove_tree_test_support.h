@@ -1,7 +1,7 @@
 // What the remove_tree tests share: building and comparing folders, and
 // running part of a test in a forked child (as another user, in a mount
 // namespace of its own or under resource limits, none of which the test
-// process itself may take on).
+// process itself may take on). The record tests run as another user too.
 #pragma once
 
 #include <filesystem>
@@ -23,5 +23,12 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& dir);
 // exception thrown in the child is turned into text there; a child that
 // dies adds "the child crashed" to whatever it wrote.
 std::string in_child(const std::function<std::string()>& body);
+
+// Runs `body` as "nobody" in a forked child when this process is root (as
+// itself otherwise) and returns its text; `base` (the test's folder) is
+// handed to that user first, so the body makes what it needs there. Sets
+// `skipped` when root has no such user to drop to.
+std::string as_unprivileged(const std::filesystem::path& base,
+                            const std::function<std::string()>& body, bool& skipped);
 
 }  // namespace suite

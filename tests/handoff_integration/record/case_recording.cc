@@ -55,16 +55,6 @@ const fs::path& temporary_folder() {
   return folder;
 }
 
-std::string home_of(const ProcessRequest& request) {
-  std::string home;
-  for (const auto& [name, value] : request.env_overrides) {
-    if (name == "HOME") {
-      home = value;
-    }
-  }
-  return home;
-}
-
 // The names for a run whose HOME is `home`, with the folders it lists.
 PathPlaceholders placeholders_for(const CaseFile& file, const std::string& home,
                                   std::vector<LabelledFolder>& folders) {
@@ -151,6 +141,14 @@ class RecordingListener : public testing::EmptyTestEventListener {
 };
 
 }  // namespace
+
+std::string home_of(const ProcessRequest& request) {
+  std::string home;
+  for (const auto& [name, value] : request.env_overrides) {
+    if (name == "HOME") home = value;
+  }
+  return home;
+}
 
 void record_cases_if_asked() {
   if (!record_folder()) {

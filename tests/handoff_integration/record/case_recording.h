@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 
 #include "process/subprocess.h"
 
@@ -25,6 +26,10 @@ void record_cases_if_asked();
 // A temporary folder the running case created: a sandbox home or an install
 // folder, listed after each run and written as a placeholder.
 void note_sandbox_folder(const std::filesystem::path& folder);
+
+// The HOME the request gives the run (its last override of it), or empty.
+// The run's home names its record ({home}) and receives its kept output.
+std::string home_of(const ProcessRequest& request);
 
 // Appends the run's line to the running case's file.
 void record_tool_run(const ProcessRequest& request, const RunOutcome& outcome,

@@ -8,22 +8,6 @@
 #include "text.h"
 
 namespace suite {
-namespace {
-
-bool continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// Moves `at` back to the start of the UTF-8 sequence it falls into, at most
-// three bytes, so that a cut never splits a character.
-std::size_t character_start(std::string_view text, std::size_t at) {
-  for (int back = 0; back < 3 && at > 0 && at < text.size() && continuation_byte(text[at]);
-       ++back) {
-    --at;
-  }
-  return at;
-}
-
-}  // namespace
-
 nlohmann::ordered_json stream_record(std::string_view bytes, bool capture_cut,
                                      const PathPlaceholders& placeholders) {
   const std::string text = placeholders.apply(bytes);
@@ -34,8 +18,11 @@ nlohmann::ordered_json stream_record(std::string_view bytes, bool capture_cut,
     return stream;
   }
   const std::string_view view = text;
-  const std::size_t head_end = character_start(view, kRecordedStreamLimit / 2);
-  const std::size_t tail_start = character_start(view, view.size() - kRecordedStreamLimit / 2);
+  // Both cuts move back to the start of a character: the head leaves it out
+  // whole and the tail takes it whole.
+  const std::size_t head_end = utf8_cut(view, kRecordedStreamLimit / 2, CutToward::kStart);
+  const std::size_t tail_start =
+      utf8_cut(view, view.size() - kRecordedStreamLimit / 2, CutToward::kStart);
   stream["head"] = lossy_text(view.substr(0, head_end));
   stream["tail"] = lossy_text(view.substr(tail_start));
   return stream;

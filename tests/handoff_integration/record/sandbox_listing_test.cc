@@ -16,6 +16,8 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "case_end/remove_tree_test_support.h"
 #endif
 
 namespace suite {
@@ -219,18 +221,24 @@ TEST_F(SandboxListingTest, LinksAreRecordedNotFollowed) {
   EXPECT_TRUE(entry(folder, "to_outside/secret").is_null());
 }
 
+// Root reads every folder, so where the test runs as root (as CI does) the
+// folder is made and listed as "nobody".
 TEST_F(SandboxListingTest, AnUnreadableFolderIsListedWithItsError) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "root reads every folder";
-  }
-  fs::create_directories(root_ / "locked" / "inner");
-  fs::permissions(root_ / "locked", fs::perms::none);
-  const nlohmann::ordered_json folder = list();
-  fs::permissions(root_ / "locked", fs::perms::owner_all);
-  const nlohmann::ordered_json locked = entry(folder, "locked");
-  EXPECT_EQ(locked["kind"], "dir");
-  EXPECT_TRUE(locked.contains("error"));
-  EXPECT_TRUE(entry(folder, "locked/inner").is_null());
+  bool skipped = false;
+  const std::string listed = as_unprivileged(
+      dir_.path(),
+      [&] {
+        fs::create_directories(root_ / "locked" / "inner");
+        fs::permissions(root_ / "locked", fs::perms::none);
+        const nlohmann::ordered_json folder = list();
+        fs::permissions(root_ / "locked", fs::perms::owner_all);
+        return entry(folder, "locked").dump() + "\n" + entry(folder, "locked/inner").dump();
+      },
+      skipped);
+  if (skipped) GTEST_SKIP() << "running as root and there is no user 'nobody' to drop to";
+  EXPECT_EQ(listed,
+            R"json({"path":"locked","kind":"dir","error":"Permission denied ({home}/locked)"})json"
+            "\nnull");
 }
 #endif
 

@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <signal.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <variant>
 
 #include "case_end/repro.h"
 #include "process/exit_code_text.h"
+#include "process/subprocess.h"
 #include "supervisor/heard.h"
+#include "supervisor/in_process_option.h"
 #include "supervisor/report.h"
 #include "text.h"
 
@@ -123,6 +128,47 @@ TEST(ExitCodeText, NamesTheWayWindowsUsersReadCodes) {
   EXPECT_EQ(exit_code_text(0), "exit code 0");
   EXPECT_EQ(exit_code_text(0x7FFFFFFF), "exit code 2147483647");
 }
+
+#ifndef _WIN32
+// A worker ended by a signal mid-run, as when a tool kills the process that
+// runs it: the supervisor exits 128 + the signal's number, as a shell
+// reports such an end, names the signal, the case and the run going on, and
+// removes the sandbox the worker reported.
+TEST(Supervise, AWorkerKilledMidRunIsExplainedAndCleanedUp) {
+  const struct {
+    int signal;
+    std::string said;
+  } kRows[] = {
+      {SIGKILL, "SIGKILL"},
+      {SIGTERM, "SIGTERM"},
+      {SIGINT, "SIGINT (interrupted)"},
+  };
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() / ("supervise_test_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(base);
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.said);
+    const std::filesystem::path sandbox = base / ("sandbox-" + std::to_string(row.signal));
+    ProcessRequest request;
+    request.program = SUPERVISED_WORKER_PATH;
+    request.args = {std::to_string(row.signal), sandbox.string()};
+    request.env_overrides = {{kInProcessVariable, ""}};
+    request.time_limit = std::chrono::seconds(30);
+    const RunOutcome outcome = run_process(request);
+    ASSERT_TRUE(std::holds_alternative<ToolRun>(outcome));
+    const ToolRun& run = std::get<ToolRun>(outcome);
+    EXPECT_EQ(run.exit_code, 128 + row.signal);
+    EXPECT_EQ(run.stdout_bytes, "\nthe suite was ended by " + row.said +
+                                    " during Supervised.killed_mid_run\n" + kReproHeading +
+                                    "  kelo whoami  # run 1: still running when the suite was "
+                                    "ended\nsandbox removed: " +
+                                    sandbox.string() + "\n");
+    EXPECT_EQ(run.stderr_bytes, "");
+    EXPECT_FALSE(std::filesystem::exists(sandbox));
+  }
+  std::filesystem::remove_all(base);
+}
+#endif
 
 }  // namespace
 }  // namespace suite
