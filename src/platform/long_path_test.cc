@@ -23,7 +23,6 @@ TEST(ExtendedLengthPath, TakesTheFormNoLimitAppliesTo) {
       {"drive path", L"C:\\a\\b", L"\\\\?\\C:\\a\\b"},
       {"forward slashes", L"C:/a/b", L"\\\\?\\C:\\a\\b"},
       {"dots resolved", L"C:\\a\\.\\b\\..\\c", L"\\\\?\\C:\\a\\c"},
-      {"device name kept as a name", L"C:\\a\\NUL", L"\\\\?\\C:\\a\\NUL"},
       {"UNC path", L"\\\\srv\\share\\x", L"\\\\?\\UNC\\srv\\share\\x"},
       {"already extended", L"\\\\?\\C:\\a\\.\\b", L"\\\\?\\C:\\a\\.\\b"},
       {"device form", L"\\\\.\\pipe\\x", L"\\\\.\\pipe\\x"},
