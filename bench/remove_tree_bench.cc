@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "process/eintr-posix.h"
+#include "process/subprocess.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "case_end/repro.h"
-#include "process/exit_code_text.h"
+#include "process/exit_report.h"
 #include "supervisor/heard.h"
 #include "supervisor/report.h"
 #include "text.h"
