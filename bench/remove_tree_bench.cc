@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "case_end/deep_chain.h"
-#include "process/eintr-posix.h"
+#include "process/subprocess.h"
 
 namespace {
 

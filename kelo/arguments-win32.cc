@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kelo/platform.h"
-#include "kelo/utf16-win32.h"
+#include "platform/utf16.h"
 
 namespace kelo {
 
@@ -20,13 +20,13 @@ CommandLine read_command_line(int argc, char** argv) {
   if (wide == nullptr) {
     line.words.assign(argv, argv + argc);
     for (const std::string& word : line.words) {
-      line.native_words.push_back(utf16_from_utf8(word));
+      line.native_words.push_back(platform::utf16_from_utf8(word));
     }
     return line;
   }
   for (int i = 0; i < count; ++i) {
     line.native_words.emplace_back(wide[i]);
-    line.words.push_back(utf8_from_utf16(wide[i]));
+    line.words.push_back(platform::utf8_from_utf16(wide[i]));
   }
   LocalFree(wide);
   return line;

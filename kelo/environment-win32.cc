@@ -8,14 +8,14 @@
 #include <string>
 
 #include "kelo/platform.h"
-#include "kelo/utf16-win32.h"
+#include "platform/utf16.h"
 
 namespace kelo {
 
 const char* home_variable() { return "USERPROFILE"; }
 
 std::optional<std::string> environment_variable(const char* name) {
-  const std::wstring wide_name = utf16_from_utf8(name);
+  const std::wstring wide_name = platform::utf16_from_utf8(name);
   std::wstring value(256, L'\0');
   while (true) {
     SetLastError(ERROR_SUCCESS);
@@ -31,7 +31,7 @@ std::optional<std::string> environment_variable(const char* name) {
     // Too small a buffer: the length returned counts the terminating null.
     if (length < value.size()) {
       value.resize(length);
-      return utf8_from_utf16(value);
+      return platform::utf8_from_utf16(value);
     }
     value.resize(length);
   }

@@ -9,8 +9,6 @@ namespace kelo {
 
 namespace fs = std::filesystem;
 
-fs::path extended_length_path(const fs::path& path) { return path; }
-
 std::vector<DirectoryEntry> list_directory(const fs::path& dir, std::error_code& error) {
   std::vector<DirectoryEntry> entries;
   for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {

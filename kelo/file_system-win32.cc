@@ -40,32 +40,6 @@ bool is_missing(const std::error_code& error) {
 
 }  // namespace
 
-fs::path extended_length_path(const fs::path& path) {
-  const std::wstring& text = path.native();
-  if (text.starts_with(L"\\\\?\\") || text.starts_with(L"\\\\.\\")) {
-    return path;
-  }
-  // The prefix turns off the system's own clean-up of a path, so the full
-  // path is made first: absolute, "\" only, "." and ".." resolved.
-  std::wstring full(MAX_PATH, L'\0');
-  while (true) {
-    const DWORD length =
-        GetFullPathNameW(text.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) {
-      return path;
-    }
-    if (length < full.size()) {
-      full.resize(length);
-      break;
-    }
-    full.resize(length);
-  }
-  if (full.starts_with(L"\\\\")) {
-    return fs::path(L"\\\\?\\UNC\\" + full.substr(2));
-  }
-  return fs::path(L"\\\\?\\" + full);
-}
-
 std::vector<DirectoryEntry> list_directory(const fs::path& dir, std::error_code& error) {
   error.clear();
   std::vector<DirectoryEntry> entries;

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/long_path.h"
+
 namespace kelo {
 
 // --- arguments-*.cc
@@ -38,10 +40,9 @@ std::optional<std::string> environment_variable(const char* name);
 // Windows paths. They take paths in their ordinary form and give the system
 // extended_length_path() of each. None follows a link at the end of a path.
 
-// The form of `path` to hand the system. Windows: the absolute
-// extended-length form ("\\?\C:\...", "\\?\UNC\server\share\..."),
-// which no length limit applies to. POSIX: `path` itself.
-std::filesystem::path extended_length_path(const std::filesystem::path& path);
+// The form of `path` to hand the system (platform/long_path.h): on
+// Windows the extended-length form, which no length limit applies to.
+using ::platform::extended_length_path;
 
 struct DirectoryEntry {
   std::filesystem::path path;       // the listed directory joined with the entry's name

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "kelo/command_line-win32.h"
 #include "kelo/perch.h"
 #include "kelo/platform.h"
 #include "kelo/test_util.h"
 #include "kelo/utf8_path.h"
+#include "platform/command_line.h"
 
 namespace kelo {
 namespace {
@@ -33,7 +33,7 @@ fs::path built(const char* name) { return running_executable_path()->parent_path
 DWORD run(const fs::path& program, const std::vector<std::wstring>& args) {
   std::vector<std::wstring> words{program.native()};
   words.insert(words.end(), args.begin(), args.end());
-  std::wstring line = quoted_command_line(words);
+  std::wstring line = platform::quoted_command_line(words);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};

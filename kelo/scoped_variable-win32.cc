@@ -6,13 +6,14 @@
 #include <string>
 
 #include "kelo/test_util.h"
-#include "kelo/utf16-win32.h"
+#include "platform/utf16.h"
 
 namespace kelo::testing {
 
 // "NAME=" alone removes the variable.
 void put_variable(const std::string& name, std::string_view value) {
-  const std::wstring entry = utf16_from_utf8(name) + L"=" + utf16_from_utf8(value);
+  const std::wstring entry =
+      platform::utf16_from_utf8(name) + L"=" + platform::utf16_from_utf8(value);
   _wputenv(entry.c_str());
 }
 

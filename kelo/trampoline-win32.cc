@@ -8,49 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "kelo/command_line-win32.h"
 #include "kelo/platform.h"
+#include "platform/command_line.h"
 
 namespace kelo {
 namespace {
 
-// Quotes one argument the way CommandLineToArgvW and the C runtime read it.
-void append_quoted(std::wstring& line, const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += arg;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes are literal unless a quote follows them.
-    const std::size_t escapes = c == L'"' ? backslashes * 2 + 1 : backslashes;
-    line.append(escapes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
-}
-
 std::string last_error_text() { return "Windows error " + std::to_string(GetLastError()); }
 
 }  // namespace
-
-std::wstring quoted_command_line(const std::vector<std::wstring>& words) {
-  std::wstring line;
-  for (const std::wstring& word : words) {
-    if (!line.empty()) {
-      line += L' ';
-    }
-    append_quoted(line, word);
-  }
-  return line;
-}
 
 std::string forward_invocation(const std::filesystem::path& target,
                                const std::vector<std::wstring>& args) {
@@ -58,7 +24,7 @@ std::string forward_invocation(const std::filesystem::path& target,
   // UTF-8 would turn a lone surrogate into U+FFFD.
   std::vector<std::wstring> words{target.native()};
   words.insert(words.end(), args.begin(), args.end());
-  std::wstring command_line = quoted_command_line(words);
+  std::wstring command_line = platform::quoted_command_line(words);
   // The child inherits this environment; the guard is set here first.
   if (!SetEnvironmentVariableW(L"ZIB_TRAMPOLINE_GUARD", L"1")) {
     return last_error_text();

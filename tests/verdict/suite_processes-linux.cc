@@ -25,13 +25,8 @@
 #include <thread>
 #include <variant>
 
-#include "process/eintr-posix.h"
-#include "process/end_processes.h"
-#include "process/leftover.h"
 #include "process/process_table.h"
-#include "process/spawn.h"
-#include "process/unique_fd-posix.h"
-#include "process/wait_status.h"
+#include "process/subprocess.h"
 #include "suite_processes.h"
 
 namespace verdict {
@@ -128,7 +123,7 @@ SuiteEnd SuiteProcesses::run(const SuiteRequest& request) {
     end.start_error = "cannot create " + request.output.native() + ": " + suite::errno_text(errno);
     return end;
   }
-  suite::SpawnRequest spawn;
+  suite::ProcessRequest spawn;
   spawn.program = request.program;
   spawn.args = request.args;
   spawn.env_overrides = request.env_overrides;

@@ -4,7 +4,7 @@
 // process layer's end_own_children). Where the system cannot do this, the
 // suite says so once at its start.
 #include "case_end/case_processes.h"
-#include "process/end_processes.h"
+#include "process/process_table.h"
 
 namespace suite {
 

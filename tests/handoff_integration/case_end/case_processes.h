@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "process/leftover.h"
+#include "process/subprocess.h"
 
 namespace suite {
 

@@ -37,8 +37,7 @@
 
 #include "case_end/remove_tree.h"
 #include "case_end/remove_tree_message.h"
-#include "process/unique_handle-win32.h"
-#include "process/windows_api.h"
+#include "process/subprocess.h"
 #include "text.h"
 
 namespace suite {

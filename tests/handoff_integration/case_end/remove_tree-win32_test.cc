@@ -21,8 +21,6 @@
 #include "case_end/remove_tree.h"
 #include "case_end/temp_dir.h"
 #include "process/subprocess.h"
-#include "process/unique_handle-win32.h"
-#include "process/windows_api.h"
 #include "text.h"
 
 // windows.h first.

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "process/leftover.h"
 #include "process/subprocess.h"
 
 namespace suite {

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "probe/probe_os.h"
-#include "process/eintr-posix.h"
 #include "process/process_table.h"
+#include "process/subprocess.h"
 
 extern char** environ;
 

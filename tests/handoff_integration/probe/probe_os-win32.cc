@@ -1,7 +1,7 @@
 // driver_probe on Windows. An orphan is the probe itself started again (with
 // "sleep MS" or "flood MS") on the same, inherited standard handles, so it
 // holds the run's pipes the way a forked child does on POSIX.
-#include "process/windows_api.h"
+#include "process/subprocess.h"
 // after windows.h, which they need
 #include <shellapi.h>
 #include <tlhelp32.h>
@@ -12,21 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf16.h"
 #include "probe/probe_os.h"
-#include "process/subprocess.h"
-#include "process/wide_text.h"
 
 namespace probe_os {
-
-using suite::to_utf8;
-using suite::to_wide;
 
 std::vector<std::string> arguments(int argc, char** argv) {
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> words;
-  for (int i = 0; i < count; ++i) words.push_back(to_utf8(wide[i]));
+  for (int i = 0; i < count; ++i) words.push_back(platform::utf8_from_utf16(wide[i]));
   ::LocalFree(wide);
   return words;
 }
@@ -63,7 +59,7 @@ std::vector<std::string> environment_entries(std::string_view name) {
   if (strings == nullptr) return entries;
   for (const wchar_t* p = strings; *p != L'\0';) {
     const std::wstring_view entry(p);
-    const std::string e = to_utf8(entry);
+    const std::string e = platform::utf8_from_utf16(entry);
     if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=') {
       entries.push_back(e);
     }
@@ -78,9 +74,9 @@ std::int64_t leave_orphan(const std::string& self, const char* command, long ms,
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const HANDLE started = ::CreateEventW(&inherit, TRUE, FALSE, nullptr);
   if (started == nullptr) std::_Exit(91);
-  std::wstring command_line = L"\"" + to_wide(self) + L"\" started " +
+  std::wstring command_line = L"\"" + platform::utf16_from_utf8(self) + L"\" started " +
                               std::to_wstring(reinterpret_cast<std::uintptr_t>(started)) + L" " +
-                              to_wide(command) + L" " + std::to_wstring(ms);
+                              platform::utf16_from_utf8(command) + L" " + std::to_wstring(ms);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -127,8 +123,8 @@ bool hold_open(const std::string& file, bool share_delete) {
   const DWORD share =
       FILE_SHARE_READ | FILE_SHARE_WRITE | (share_delete ? FILE_SHARE_DELETE : DWORD{0});
   // Never closed: the process's end lets go of it.
-  return ::CreateFileW(to_wide(file).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS, nullptr) != INVALID_HANDLE_VALUE;
+  return ::CreateFileW(platform::utf16_from_utf8(file).c_str(), GENERIC_READ, share, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr) != INVALID_HANDLE_VALUE;
 }
 
 std::optional<std::int64_t> leave_daemon(long) { return std::nullopt; }

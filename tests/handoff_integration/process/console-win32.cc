@@ -1,5 +1,5 @@
 #include "process/console.h"
-#include "process/windows_api.h"
+#include "process/subprocess.h"
 
 namespace suite {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "process/console.h"
-#include "process/windows_api.h"
+#include "process/subprocess.h"
 
 namespace suite {
 namespace {

@@ -1,6 +1,5 @@
 #include <string_view>
 
-#include "process/exit_code_text.h"
 #include "process/exit_report.h"
 
 namespace suite {

@@ -1,8 +1,8 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/utf16.h"
 #include "process/job.h"
-#include "process/wide_text.h"
 
 namespace suite {
 namespace {
@@ -19,7 +19,7 @@ std::string program_of(DWORD pid) {
   wchar_t buffer[MAX_PATH * 4];
   DWORD size = static_cast<DWORD>(std::size(buffer));
   if (!::QueryFullProcessImageNameW(process.get(), 0, buffer, &size)) return "[unknown]";
-  return to_utf8(std::wstring_view(buffer, size));
+  return platform::utf8_from_utf16(std::wstring_view(buffer, size));
 }
 
 DWORD active_processes(HANDLE job) {
@@ -90,18 +90,5 @@ void Job::terminate_and_wait(std::int32_t exit_code, DWORD limit_ms) const {
 
 void set_enclosing_job(const Job* job) { g_enclosing_job.store(job); }
 const Job* enclosing_job() { return g_enclosing_job.load(); }
-
-std::string windows_error_text(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD len = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-  std::string text = len != 0 ? to_utf8(std::wstring_view(buffer, len)) : std::string("error");
-  if (buffer != nullptr) ::LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-    text.pop_back();
-  }
-  return text + " (os error " + std::to_string(code) + ")";
-}
 
 }  // namespace suite

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "process/leftover.h"
-#include "process/unique_handle-win32.h"
+#include "process/subprocess.h"
 
 namespace suite {
 
@@ -46,8 +45,5 @@ class Job {
 // case sets it for the case's duration.
 void set_enclosing_job(const Job* job);
 const Job* enclosing_job();
-
-// The system's message for `code`, with the code itself.
-std::string windows_error_text(DWORD code);
 
 }  // namespace suite

@@ -1,14 +1,18 @@
+// Starting a program on POSIX (posix_spawn), and the one decoding of how it
+// ended. The driver's runs, the verdict runner's suites and the
+// supervisor's worker all start here.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
 #include "process/environment.h"
-#include "process/spawn.h"
-#include "process/unique_fd-posix.h"
+#include "process/subprocess.h"
 
 extern char** environ;
 
@@ -29,7 +33,7 @@ class SpawnSetup {
   }
 
   // Returns 0 or an errno value; the first call that fails decides.
-  int configure(const SpawnRequest& request) {
+  int configure(const ProcessRequest& request) {
     int rc = init_actions_ != 0 ? init_actions_ : init_attr_;
     for (int target = 0; target < 3 && rc == 0; ++target) {
       const int fd = request.std_fds[static_cast<std::size_t>(target)];
@@ -90,7 +94,7 @@ std::string errno_text(int error) {
   return std::error_code(error, std::generic_category()).message();
 }
 
-SpawnOutcome spawn_process(const SpawnRequest& request) {
+SpawnOutcome spawn_process(const ProcessRequest& request) {
   std::vector<std::string> argv_strings{request.program.native()};
   argv_strings.insert(argv_strings.end(), request.args.begin(), request.args.end());
   std::vector<char*> argv = null_terminated(argv_strings);
@@ -108,7 +112,7 @@ SpawnOutcome spawn_process(const SpawnRequest& request) {
   // is 0, 1 or 2 (the caller's own were closed) goes through a copy above.
   // The same goes for a further descriptor that already has the number it
   // is to have in the child.
-  SpawnRequest placed = request;
+  ProcessRequest placed = request;
   std::vector<UniqueFd> copies;
   auto move_up = [&](int& fd, int target) {
     if (fd < 0 || fd != target) return true;
@@ -137,6 +141,19 @@ SpawnOutcome spawn_process(const SpawnRequest& request) {
     return "cannot start " + request.program.native() + ": " + errno_text(error);
   }
   return pid;
+}
+
+std::optional<std::int32_t> decode_wait_status(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  return std::nullopt;
+}
+
+std::string signal_name(int signal) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+  if (const char* abbrev = ::sigabbrev_np(signal)) return std::string("SIG") + abbrev;
+#endif
+  return "signal " + std::to_string(signal);
 }
 
 }  // namespace suite

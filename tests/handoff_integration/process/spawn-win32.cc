@@ -1,10 +1,16 @@
-#include "process/spawn-win32.h"
-
+// Starting a program on Windows: the one place that calls CreateProcessW,
+// with the command line and the environment block it is given. The process
+// layer's runs and the supervisor's worker both start here.
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "process/job.h"
-#include "process/wide_text.h"
+#include "platform/command_line.h"
+#include "platform/utf16.h"
+#include "process/environment.h"
+#include "process/subprocess.h"
 
 namespace suite {
 namespace {
@@ -19,7 +25,56 @@ struct AttributeList {
 
 }  // namespace
 
-WindowsSpawnOutcome spawn_suspended(const WindowsSpawn& request) {
+std::wstring environment_block(const ProcessRequest& request) {
+  std::vector<std::wstring> inherited;
+  if (wchar_t* strings = ::GetEnvironmentStringsW(); strings != nullptr) {
+    for (const wchar_t* p = strings; *p != L'\0';) {
+      inherited.emplace_back(p);
+      p += inherited.back().size() + 1;
+    }
+    ::FreeEnvironmentStringsW(strings);
+  }
+  std::vector<std::pair<std::wstring, std::wstring>> overrides;
+  for (const auto& [name, value] : request.env_overrides) {
+    overrides.emplace_back(platform::utf16_from_utf8(name), platform::utf16_from_utf8(value));
+  }
+  std::vector<std::wstring> merged =
+      merge_environment<wchar_t>(std::move(inherited), overrides, EnvNameMatch::kIgnoreAsciiCase);
+  auto upper_name = [](const std::wstring& entry) {
+    std::wstring name(env_entry_name<wchar_t>(entry));
+    for (wchar_t& c : name) {
+      if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    }
+    return name;
+  };
+  std::stable_sort(merged.begin(), merged.end(), [&](const std::wstring& a, const std::wstring& b) {
+    return upper_name(a) < upper_name(b);
+  });
+  std::wstring block;
+  for (const std::wstring& entry : merged) {
+    block += entry;
+    block += L'\0';
+  }
+  block += L'\0';
+  if (merged.empty()) block += L'\0';
+  return block;
+}
+
+std::variant<StartedProcess, std::string> spawn_suspended(const ProcessRequest& request) {
+  const std::wstring program = request.program.native();
+  std::wstring command_line = L"\"" + program + L"\"";  // a path holds no double quote
+  if (request.raw_arguments) {
+    command_line += L' ';
+    command_line += *request.raw_arguments;
+  } else {
+    for (const std::string& arg : request.args) {
+      command_line += L' ';
+      platform::append_quoted_argument(command_line, platform::utf16_from_utf8(arg));
+    }
+  }
+  std::optional<std::wstring> environment;
+  if (!request.own_environment) environment = environment_block(request);
+
   // The attribute list points at the handle list until the child exists.
   std::vector<HANDLE> inherited = request.inherited;
   AttributeList attributes;
@@ -48,26 +103,39 @@ WindowsSpawnOutcome spawn_suspended(const WindowsSpawn& request) {
   startup.lpAttributeList = list;
 
   const DWORD flags = request.creation_flags | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT |
-                      (request.environment ? CREATE_UNICODE_ENVIRONMENT : 0);
-  // CreateProcessW may write to the command line; both are its own copies.
-  std::wstring command_line = request.command_line;
-  std::optional<std::wstring> environment = request.environment;
+                      (environment ? CREATE_UNICODE_ENVIRONMENT : 0);
+  // CreateProcessW may write to the command line and the environment: both
+  // are its own copies.
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(request.program.c_str(), command_line.data(), nullptr, nullptr,
+  if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
                         inherits ? TRUE : FALSE, flags, environment ? environment->data() : nullptr,
                         nullptr, &startup.StartupInfo, &info)) {
-    std::string description =
-        "cannot start " + to_utf8(request.program) + ": " + windows_error_text(::GetLastError());
-    if (request.program.size() >= MAX_PATH) {
+    std::string description = "cannot start " + platform::utf8_from_utf16(program) + ": " +
+                              windows_error_text(::GetLastError());
+    if (program.size() >= MAX_PATH) {
       // Long-path support reaches files and folders, not the program a
       // process is started from.
-      description += " (the path has " + std::to_string(request.program.size()) +
+      description += " (the path has " + std::to_string(program.size()) +
                      " characters; Windows starts no program from a path of " +
                      std::to_string(MAX_PATH) + " or more)";
     }
     return description;
   }
   return StartedProcess{UniqueHandle(info.hProcess), UniqueHandle(info.hThread)};
+}
+
+std::string windows_error_text(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD len = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  std::string text =
+      len != 0 ? platform::utf8_from_utf16(std::wstring_view(buffer, len)) : std::string("error");
+  if (buffer != nullptr) ::LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return text + " (os error " + std::to_string(code) + ")";
 }
 
 }  // namespace suite

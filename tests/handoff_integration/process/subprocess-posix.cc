@@ -20,13 +20,9 @@
 #include <utility>
 #include <variant>
 
-#include "process/eintr-posix.h"
 #include "process/environment.h"
-#include "process/spawn.h"
 #include "process/stream_capture.h"
 #include "process/subprocess.h"
-#include "process/unique_fd-posix.h"
-#include "process/wait_status.h"
 
 namespace suite {
 namespace {
@@ -209,7 +205,7 @@ RunOutcome run_process(const ProcessRequest& request) {
     }
   }
 
-  SpawnRequest spawn;
+  ProcessRequest spawn;
   spawn.program = request.program;
   spawn.args = request.args;
   spawn.env_overrides = request.env_overrides;

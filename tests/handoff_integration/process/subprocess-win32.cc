@@ -1,4 +1,4 @@
-// Windows process layer: the child started (spawn-win32.h) with the three
+// Windows process layer: the child started (spawn_suspended) with the three
 // pipe ends as the only handles it inherits, put into its own job object
 // before it runs, so nothing it starts escapes the job, and one reader
 // thread per output stream.
@@ -13,50 +13,17 @@
 #include <utility>
 #include <variant>
 
+#include "platform/utf16.h"
 #include "process/environment.h"
-#include "process/environment_block-win32.h"
 #include "process/job.h"
-#include "process/spawn-win32.h"
 #include "process/stream_capture.h"
 #include "process/subprocess.h"
-#include "process/unique_handle-win32.h"
-#include "process/wide_text.h"
-#include "process/windows_api.h"
 
 namespace suite {
 namespace {
 
 // How long to wait between attempts to cancel a reader blocked in ReadFile.
 constexpr DWORD kCancelRetryMs = 10;
-
-// Appends one argument so that the C runtime's parser (CommandLineToArgvW
-// rules) hands it to the child unchanged: backslashes are literal except
-// before a double quote, where they and the quote are escaped.
-void append_quoted(std::wstring& command_line, std::wstring_view arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
-    command_line += arg;
-    return;
-  }
-  command_line += L'"';
-  for (std::size_t i = 0;; ++i) {
-    std::size_t backslashes = 0;
-    while (i < arg.size() && arg[i] == L'\\') {
-      ++backslashes;
-      ++i;
-    }
-    if (i == arg.size()) {
-      command_line.append(backslashes * 2, L'\\');
-      break;
-    }
-    if (arg[i] == L'"') {
-      command_line.append(backslashes * 2 + 1, L'\\');
-    } else {
-      command_line.append(backslashes, L'\\');
-    }
-    command_line += arg[i];
-  }
-  command_line += L'"';
-}
 
 // Empty, or why the run's text cannot reach a Windows program unchanged: it
 // takes its command line and environment as UTF-16, and text that is not
@@ -67,12 +34,14 @@ std::string unpassable_text(const ProcessRequest& request) {
   }
   constexpr std::string_view kWhy = " is not valid UTF-8; it would reach the program changed";
   for (std::size_t i = 0; i < request.args.size(); ++i) {
-    if (!to_wide_exact(request.args[i]))
+    if (!platform::utf16_from_utf8_exact(request.args[i]))
       return "argument " + std::to_string(i + 1) + std::string(kWhy);
   }
   for (const auto& [name, value] : request.env_overrides) {
-    if (!to_wide_exact(name)) return "the name of an environment variable" + std::string(kWhy);
-    if (!to_wide_exact(value)) return "environment variable " + name + std::string(kWhy);
+    if (!platform::utf16_from_utf8_exact(name))
+      return "the name of an environment variable" + std::string(kWhy);
+    if (!platform::utf16_from_utf8_exact(value))
+      return "environment variable " + name + std::string(kWhy);
   }
   return {};
 }
@@ -118,7 +87,8 @@ void stop_reader(Reader& reader, HANDLE thread) {
 
 RunOutcome run_process(const ProcessRequest& request) {
   if (std::string unpassable = unpassable_text(request); !unpassable.empty()) {
-    return StartError{"cannot start " + to_utf8(request.program.native()) + ": " + unpassable};
+    return StartError{"cannot start " + platform::utf8_from_utf16(request.program.native()) + ": " +
+                      unpassable};
   }
   // Pipes start out non-inheritable; only the child's three ends are made
   // inheritable, and CreateProcessW is told to pass exactly those.
@@ -138,14 +108,7 @@ RunOutcome run_process(const ProcessRequest& request) {
     }
   }
 
-  WindowsSpawn spawn;
-  spawn.program = request.program.native();
-  spawn.command_line = L"\"" + spawn.program + L"\"";  // a path holds no double quote
-  for (const std::string& arg : request.args) {
-    spawn.command_line += L' ';
-    append_quoted(spawn.command_line, to_wide(arg));
-  }
-  spawn.environment = environment_block(request);
+  ProcessRequest spawn = request;
   spawn.std_handles = {child_ends[0].get(), child_ends[1].get(), child_ends[2].get()};
   spawn.inherited.assign(spawn.std_handles.begin(), spawn.std_handles.end());
   spawn.creation_flags = CREATE_NO_WINDOW;
@@ -154,7 +117,7 @@ RunOutcome run_process(const ProcessRequest& request) {
   const std::optional<Job> job = Job::create(job_error);
   if (!job) return StartError{"cannot create a job object: " + job_error};
 
-  WindowsSpawnOutcome started = spawn_suspended(spawn);
+  std::variant<StartedProcess, std::string> started = spawn_suspended(spawn);
   if (auto* error = std::get_if<std::string>(&started)) return StartError{std::move(*error)};
   UniqueHandle process = std::move(std::get<StartedProcess>(started).process);
   UniqueHandle thread = std::move(std::get<StartedProcess>(started).thread);
@@ -175,7 +138,7 @@ RunOutcome run_process(const ProcessRequest& request) {
     const DWORD resume_error = ::GetLastError();
     ::TerminateJobObject(job->get(), static_cast<UINT>(kKilledAtTimeLimitExitCode));
     ::WaitForSingleObject(process.get(), INFINITE);
-    return StartError{"cannot start " + to_utf8(request.program.native()) +
+    return StartError{"cannot start " + platform::utf8_from_utf16(request.program.native()) +
                       ": its first thread did not resume: " + windows_error_text(resume_error)};
   }
   thread.reset();
@@ -215,7 +178,8 @@ RunOutcome run_process(const ProcessRequest& request) {
     // No code is better than an invented 0: the run's end cannot be told.
     const DWORD code_error = ::GetLastError();
     for (std::size_t i = 0; i < 2; ++i) stop_reader(readers[i], reader_threads[i].get());
-    return StartError{"cannot read the exit code of " + to_utf8(request.program.native()) + ": " +
+    return StartError{"cannot read the exit code of " +
+                      platform::utf8_from_utf16(request.program.native()) + ": " +
                       windows_error_text(code_error)};
   }
   // A child that ended just at the deadline ended by itself, and the kill

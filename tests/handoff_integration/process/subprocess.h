@@ -1,11 +1,12 @@
-// The process layer under the tool driver: start one program with its own
-// argument vector and environment, capture both output streams, wait for it
-// with an optional time limit. One implementation per platform
-// (subprocess-posix.cc, subprocess-win32.cc); everything above this header
-// is platform-neutral.
+// The process layer: start a program with its own argument vector and
+// environment, or run one to its end with both output streams captured and
+// an optional time limit. Everything a caller needs of the system's
+// processes is declared here; one implementation per platform and job
+// (spawn-posix.cc, spawn-win32.cc start a program; subprocess-posix.cc,
+// subprocess-win32.cc run one).
 //
-// Guarantees every implementation gives, because a hung or cross-talking run
-// is the worst thing a test driver can do:
+// Guarantees of run_process, because a hung or cross-talking run is the
+// worst thing a test driver can do:
 //  - The pipes are never inherited by anything but the child they belong to,
 //    so runs started from different threads at the same time never hold each
 //    other's streams open.
@@ -25,8 +26,44 @@
 //  - Each stream stores at most kCaptureCap bytes. Past that the child's
 //    output is still read (so it never blocks) but thrown away, and the
 //    stream's `*_cut` flag is set. Below the cap the bytes are exact.
+//
+// What every started child gets, whoever starts it:
+//  - POSIX: argv[0] is the program's path; no shell is involved. The
+//    inherited environment with the overrides applied on top (environment.h;
+//    names compared byte for byte). No blocked signal, and every signal at
+//    its default (see SignalStart), whatever the starting thread has
+//    blocked, ignored or caught: a tool run from a repro line in a shell
+//    starts the same way. Only the descriptors it is given: every
+//    descriptor the suite opens is close-on-exec, so nothing else crosses
+//    the exec.
+//  - Windows: exactly the handles it is given, listed one by one
+//    (PROC_THREAD_ATTRIBUTE_HANDLE_LIST): whatever else the suite holds open
+//    as inheritable, a tool never gets, so none can keep a pipe or a file of
+//    the suite open. A suspended first thread, so that the caller can put it
+//    into its job objects before it runs a single instruction; nothing it
+//    starts can then escape them.
 #pragma once
 
+#ifdef _WIN32
+// Without the rarely used parts of the API (which also keep winsock's old
+// header out), and without the min and max macros, which would break
+// std::min and std::max. Every Windows file of the suite includes
+// <windows.h> through this header.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -54,14 +91,144 @@ inline constexpr std::size_t kCaptureCap = std::size_t{64} << 20;
 // everywhere.
 inline constexpr int kKilledAtTimeLimitExitCode = -9;
 
+// How long ended processes may take to be gone (one in uninterruptible
+// sleep ends when the kernel lets it), at the end of a case and after a
+// worker that was killed.
+inline constexpr std::chrono::seconds kEndLimit{10};
+
+// A process that was still running when the suite ended it.
+struct LeftoverProcess {
+  std::uint64_t pid = 0;
+  std::string command_line;  // on Windows the program's path
+  std::string not_ended;     // why it could not be ended; empty once it was
+};
+
+// An operating-system resource (a descriptor, a handle) that closes itself.
+// `Traits` says what the resource is:
+//   using Type = ...;                  the value type
+//   static Type none();                the value of no resource
+//   static bool valid(Type value);     whether `value` is an open resource
+//   static void close(Type value);
+template <typename Traits>
+class UniqueResource {
+ public:
+  using Type = typename Traits::Type;
+
+  UniqueResource() = default;
+  explicit UniqueResource(Type value) : value_(value) {}
+  UniqueResource(const UniqueResource&) = delete;
+  UniqueResource& operator=(const UniqueResource&) = delete;
+  UniqueResource(UniqueResource&& other) noexcept
+      : value_(std::exchange(other.value_, Traits::none())) {}
+  UniqueResource& operator=(UniqueResource&& other) noexcept {
+    if (this != &other) {
+      reset();
+      value_ = std::exchange(other.value_, Traits::none());
+    }
+    return *this;
+  }
+  ~UniqueResource() { reset(); }
+
+  Type get() const { return value_; }
+  bool valid() const { return Traits::valid(value_); }
+  Type release() { return std::exchange(value_, Traits::none()); }
+  void reset() {
+    if (valid()) Traits::close(value_);
+    value_ = Traits::none();
+  }
+
+ private:
+  Type value_ = Traits::none();
+};
+
+#ifdef _WIN32
+
+struct HandleTraits {
+  using Type = HANDLE;
+  static HANDLE none() { return nullptr; }
+  // Some functions give null for no handle, others INVALID_HANDLE_VALUE.
+  static bool valid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+  static void close(HANDLE h) { ::CloseHandle(h); }
+};
+using UniqueHandle = UniqueResource<HandleTraits>;
+
+#else
+
+struct FdTraits {
+  using Type = int;
+  static int none() { return -1; }
+  static bool valid(int fd) { return fd >= 0; }
+  static void close(int fd) { ::close(fd); }
+};
+using UniqueFd = UniqueResource<FdTraits>;
+
+// The one retry of a system call that a signal interrupted. Every call that
+// can fail with EINTR goes through it: it retries on EINTR only and hands
+// every other result, errors included, back to the caller with errno as the
+// call left it, so no error is ever dropped on the way.
+template <typename Call>
+auto retry_on_eintr(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (!(result == -1 && errno == EINTR)) return result;
+  }
+}
+
+// Where the child runs among the processes of the machine.
+enum class Grouping {
+  kInherit,     // the caller's process group and session
+  kNewGroup,    // a process group of its own (pgid = its pid)
+  kNewSession,  // a session of its own, which also makes its own group and
+                // leaves it without a controlling terminal
+};
+
+// The signal dispositions a child starts with. Caught signals are reset by
+// the exec itself; ignored ones would be inherited.
+enum class SignalStart {
+  kDefaults,  // every signal at its default (tools, helpers)
+  // What the caller ignores stays ignored, but for SIGPIPE and SIGCHLD: the
+  // supervisor's worker keeps a SIGHUP that nohup ignored, and still sees
+  // its children end and its broken pipes fail as errors.
+  kKeepIgnored,
+};
+
+#endif
+
+// What to start, for run_process and the platform's own start alike.
 struct ProcessRequest {
   std::filesystem::path program;
-  std::vector<std::string> args;  // argv[1..]; argv[0] is the program path
+  std::vector<std::string> args{};  // argv[1..]; argv[0] is the program path
   // Applied in order on top of the inherited environment; a later pair with
   // the same name replaces the earlier value.
-  std::vector<std::pair<std::string, std::string>> env_overrides;
-  std::optional<std::chrono::milliseconds> time_limit;
+  std::vector<std::pair<std::string, std::string>> env_overrides{};
+  // run_process only: when the run is killed, and what it keeps.
+  std::optional<std::chrono::milliseconds> time_limit{};
   std::size_t capture_cap = kCaptureCap;
+
+  // Starting only (run_process sets its own): what the child is handed.
+#ifdef _WIN32
+  // The child's standard input, output and error; each one inheritable and
+  // in `inherited` too. Null gives the child none.
+  std::array<HANDLE, 3> std_handles{};
+  // Every handle the child inherits; each must be inheritable, none twice.
+  std::vector<HANDLE> inherited{};
+  DWORD creation_flags = 0;  // on top of the suspended start
+  // The command line after the program, taken as it is, in place of `args`
+  // quoted one by one: the supervisor hands on its own unchanged.
+  std::optional<std::wstring> raw_arguments{};
+  // This process's environment as it is, `env_overrides` left aside, in
+  // place of environment_block(request).
+  bool own_environment = false;
+#else
+  // The descriptors that become the child's standard input, output and
+  // error; -1 leaves the caller's own.
+  std::array<int, 3> std_fds{-1, -1, -1};
+  // Further descriptors the child gets: (descriptor here, number in the
+  // child), each number above 2. Everything else stays behind.
+  std::vector<std::pair<int, int>> extra_fds{};
+  Grouping grouping = Grouping::kNewGroup;
+  SignalStart signals = SignalStart::kDefaults;
+#endif
 };
 
 // The result of one run. The streams are raw bytes, never decoded.
@@ -91,6 +258,51 @@ using RunOutcome = std::variant<ToolRun, StartError>;
 // only a failure to start it, or a lost exit status, comes back as
 // StartError.
 RunOutcome run_process(const ProcessRequest& request);
+
+#ifdef _WIN32
+
+struct StartedProcess {
+  UniqueHandle process;
+  UniqueHandle thread;  // suspended: ResumeThread lets it run
+};
+
+// The suspended child, or why it could not be started: the one place that
+// calls CreateProcessW. Its command line is the program's path in quotes
+// (a path holds none) and then `raw_arguments` or the quoted `args`; its
+// environment is environment_block(request) unless `own_environment`.
+std::variant<StartedProcess, std::string> spawn_suspended(const ProcessRequest& request);
+
+// This process's environment with the request's overrides applied, as a
+// sorted double-NUL-terminated UTF-16 block. Names compare without ASCII
+// case, as Windows does. Inherited entries pass through as the system holds
+// them, code unit for code unit: only the overrides (checked to be UTF-8)
+// are converted.
+std::wstring environment_block(const ProcessRequest& request);
+
+// The system's message for `code`, with the code itself.
+std::string windows_error_text(DWORD code);
+
+#else
+
+// The started child's pid, or why it could not be started: the one place
+// that calls posix_spawn.
+using SpawnOutcome = std::variant<pid_t, std::string>;
+SpawnOutcome spawn_process(const ProcessRequest& request);
+
+// The text of an errno value.
+std::string errno_text(int error);
+
+// The one place where a wait status becomes the exit code the suite
+// reports: a normal exit gives its code (0..255), an end by signal N gives
+// -N. Nothing for a status that reports no end (a stopped or continued
+// process), which is an error for the caller to report, never a number that
+// could be taken for a real exit.
+std::optional<std::int32_t> decode_wait_status(int status);
+
+// "SIGINT" for 2, "signal 77" for a number the system has no name for.
+std::string signal_name(int signal);
+
+#endif
 
 // The id of the running process (the suite's own).
 std::uint64_t current_process_id();

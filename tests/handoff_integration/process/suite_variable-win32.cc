@@ -1,11 +1,11 @@
+#include "platform/utf16.h"
+#include "process/subprocess.h"
 #include "process/suite_variable.h"
-#include "process/wide_text.h"
-#include "process/windows_api.h"
 
 namespace suite {
 
 std::optional<std::string> suite_variable(const char* name) {
-  const std::wstring wide_name = to_wide(name);
+  const std::wstring wide_name = platform::utf16_from_utf8(name);
   std::wstring value(64, L'\0');
   for (;;) {
     ::SetLastError(ERROR_SUCCESS);
@@ -18,7 +18,7 @@ std::optional<std::string> suite_variable(const char* name) {
     }
     if (n < value.size()) {
       value.resize(n);
-      return to_utf8(value);
+      return platform::utf8_from_utf16(value);
     }
     value.resize(n);  // n counts the terminating NUL when the buffer was short
   }

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "process/unique_fd-posix.h"
+#include "process/subprocess.h"
 #include "record/file_extents.h"
 
 namespace suite {

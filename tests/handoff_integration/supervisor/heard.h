@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "process/leftover.h"
+#include "process/subprocess.h"
 
 namespace suite {
 

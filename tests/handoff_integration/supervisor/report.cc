@@ -8,7 +8,7 @@
 #else
 #include <unistd.h>
 
-#include "process/eintr-posix.h"
+#include "process/subprocess.h"
 #endif
 
 namespace suite {

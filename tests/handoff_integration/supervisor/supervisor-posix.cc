@@ -26,11 +26,8 @@
 #include <string_view>
 #include <variant>
 
-#include "process/eintr-posix.h"
-#include "process/end_processes.h"
-#include "process/spawn.h"
-#include "process/unique_fd-posix.h"
-#include "process/wait_status.h"
+#include "process/process_table.h"
+#include "process/subprocess.h"
 #include "supervisor/heard.h"
 #include "supervisor/in_process_option.h"
 #include "supervisor/report.h"
@@ -124,7 +121,7 @@ std::optional<int> supervise(int& argc, char** argv) {
   }
   UniqueFd reading(ends[0]);
   UniqueFd writing(ends[1]);
-  SpawnRequest request;
+  ProcessRequest request;
   request.program = own_program(argv[0]);
   request.args.push_back(std::string(kWorkerFlag) + std::to_string(kReportFd));
   for (int i = 1; i < argc; ++i) request.args.emplace_back(argv[i]);

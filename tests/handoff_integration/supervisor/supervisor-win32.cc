@@ -21,11 +21,10 @@
 #include <variant>
 #include <vector>
 
-#include "process/exit_code_text.h"
+#include "platform/utf16.h"
+#include "process/exit_report.h"
 #include "process/job.h"
-#include "process/spawn-win32.h"
 #include "process/subprocess.h"
-#include "process/wide_text.h"
 #include "supervisor/heard.h"
 #include "supervisor/in_process_option.h"
 #include "supervisor/report.h"
@@ -142,13 +141,14 @@ std::optional<int> supervise(int& argc, char** argv) {
   std::array<UniqueHandle, 3> std_handles{inheritable_std_handle(STD_INPUT_HANDLE),
                                           inheritable_std_handle(STD_OUTPUT_HANDLE),
                                           inheritable_std_handle(STD_ERROR_HANDLE)};
-  WindowsSpawn spawn;
+  ProcessRequest spawn;
   spawn.program = own_program();
-  spawn.command_line = L"\"" + spawn.program + L"\" " + to_wide(kWorkerFlag) +
-                       std::to_wstring(reinterpret_cast<std::uintptr_t>(writing.get()));
+  spawn.own_environment = true;
+  spawn.raw_arguments = platform::utf16_from_utf8(kWorkerFlag) +
+                        std::to_wstring(reinterpret_cast<std::uintptr_t>(writing.get()));
   if (const std::wstring_view rest = arguments_after_program(::GetCommandLineW()); !rest.empty()) {
-    spawn.command_line += L' ';
-    spawn.command_line += rest;
+    *spawn.raw_arguments += L' ';
+    *spawn.raw_arguments += rest;
   }
   spawn.inherited.push_back(writing.get());
   for (std::size_t i = 0; i < 3; ++i) {
@@ -163,7 +163,7 @@ std::optional<int> supervise(int& argc, char** argv) {
   if (job && job->end_with_last_handle() != 0) job.reset();
 
   ::SetConsoleCtrlHandler(outlive_ctrl_c, TRUE);
-  WindowsSpawnOutcome started = spawn_suspended(spawn);
+  std::variant<StartedProcess, std::string> started = spawn_suspended(spawn);
   if (const auto* error = std::get_if<std::string>(&started)) return cannot_start(*error);
   const StartedProcess& worker = std::get<StartedProcess>(started);
   if (job && job->assign(worker.process.get()) != 0) job.reset();

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "process/wait_status.h"
+#include "process/subprocess.h"
 
 namespace suite {
 namespace {

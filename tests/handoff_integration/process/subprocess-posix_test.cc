@@ -1,4 +1,4 @@
-// Safeguards of the process layer that no ordinary run shows: what a child
+// Safeguards of the POSIX process layer that no ordinary run shows: what a child
 // inherits from the suite (descriptors of a copy in progress, the signal
 // state) and a copy that would destroy its own source. POSIX, like the probe.
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,9 +22,6 @@
 #include <variant>
 #include <vector>
 
-#include "case_end/temp_dir.h"
-#include "driver.h"
-#include "process/eintr-posix.h"
 #include "process/subprocess.h"
 
 namespace suite {
@@ -34,11 +32,38 @@ using std::chrono::milliseconds;
 
 const fs::path kProbe = DRIVER_PROBE_PATH;
 
-ToolRun run_probe(const std::vector<std::string>& args) {
-  ToolCommand command(kProbe);
-  for (const std::string& a : args) command.arg(a);
-  return require_run(command.output(), "probe did not start");
+// `program` run to its end, with the driver's own ceiling in case it hangs.
+RunOutcome run(const fs::path& program, std::vector<std::string> args) {
+  return run_process(ProcessRequest{program, std::move(args), {}, std::chrono::seconds(60)});
 }
+
+ToolRun run_probe(const std::vector<std::string>& args) {
+  RunOutcome outcome = run(kProbe, args);
+  if (const auto* error = std::get_if<StartError>(&outcome)) {
+    ADD_FAILURE() << "probe did not start: " << error->description;
+    return {};
+  }
+  return std::get<ToolRun>(std::move(outcome));
+}
+
+// A folder of the test's own, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (fs::temp_directory_path() / "process_test.XXXXXX").native();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -74,7 +99,8 @@ int open_fifo_writer(const fs::path& fifo) {
 // them. A child that kept the copy open for writing would make the exec of
 // the copy fail with "text file busy" for as long as it lives.
 TEST(DriverSafeguardTest, ChildStartedDuringACopyHoldsNothingOfIt) {
-  const TempDir dir = TempDir::create();
+  const ScratchDir dir;
+  ASSERT_FALSE(dir.path().empty()) << "cannot make a temporary folder";
   const fs::path source = dir.path() / "source";
   const fs::path copy = dir.path() / "copy";
   ASSERT_EQ(::mkfifo(source.c_str(), 0755), 0);
@@ -100,12 +126,11 @@ TEST(DriverSafeguardTest, ChildStartedDuringACopyHoldsNothingOfIt) {
   }
   const ToolRun during = run_probe({"fds"});
   RunOutcome holder;
-  std::thread holder_run(
-      [&holder] { holder = ToolCommand(kProbe).arg("sleep").arg("1500").output(); });
+  std::thread holder_run([&holder] { holder = run(kProbe, {"sleep", "1500"}); });
   std::this_thread::sleep_for(milliseconds(300));  // let the holder start
   ::close(writer);
   copier.join();
-  const RunOutcome copy_run = ToolCommand(copy).arg("exit").arg("4").output();
+  const RunOutcome copy_run = run(copy, {"exit", "4"});
   holder_run.join();
 
   EXPECT_EQ(during.stdout_bytes, baseline.stdout_bytes)
@@ -119,7 +144,8 @@ TEST(DriverSafeguardTest, ChildStartedDuringACopyHoldsNothingOfIt) {
 }
 
 TEST(DriverSafeguardTest, CopyOntoItselfFailsAndLeavesTheFileWhole) {
-  const TempDir dir = TempDir::create();
+  const ScratchDir dir;
+  ASSERT_FALSE(dir.path().empty()) << "cannot make a temporary folder";
   const fs::path file = dir.path() / "tool";
   const std::string content = read_file(kProbe);
   fs::copy_file(kProbe, file);
@@ -175,7 +201,7 @@ TEST(DriverSafeguardTest, ChildStartsWithEverySignalAtItsDefaultAndNothingBlocke
   sigaddset(&block, SIGCHLD);
   ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &block, &old_mask), 0);
 
-  const RunOutcome outcome = ToolCommand(kProbe).arg("sigstate").output();
+  const RunOutcome outcome = run(kProbe, {"sigstate"});
 
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -208,7 +234,7 @@ TEST(DriverSafeguardTest, ARunHasNoControllingTerminal) {
     const char* name = ::ptsname(master);
     if (name == nullptr || ::open(name, O_RDWR) < 0) say("skip:cannot open the pty");
     if (::open("/dev/tty", O_RDWR) < 0) say("skip:the pty did not become the terminal");
-    const RunOutcome outcome = ToolCommand(kProbe).arg("tty").output();
+    const RunOutcome outcome = run(kProbe, {"tty"});
     if (const auto* error = std::get_if<StartError>(&outcome)) say("error:" + error->description);
     say(std::get<ToolRun>(outcome).stdout_bytes);
   }

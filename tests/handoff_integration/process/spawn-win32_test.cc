@@ -1,14 +1,12 @@
 // The environment block a Windows child gets: what this process inherited
 // passes through code unit for code unit, also where it is not valid
 // UTF-16, while the overrides apply on top.
-#include "process/environment_block-win32.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "process/windows_api.h"
+#include "process/subprocess.h"
 
 namespace suite {
 namespace {

@@ -1,4 +1,4 @@
-#include "process/exit_code_text.h"
+#include "process/exit_report.h"
 
 #include <cstdio>
 #include <string_view>
