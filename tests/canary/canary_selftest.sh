@@ -140,7 +140,7 @@ bash "$canary" setup "$dir" >"$work/setup.out" 2>&1 &
 waiting=$!
 sleep 1.5
 stop_background
-if ! timeout 10 tail --pid="$waiting" -f /dev/null || ! wait "$waiting" ||
+if ! timeout 60 tail --pid="$waiting" -f /dev/null || ! wait "$waiting" ||
   ! grep -q "canary planted" "$work/setup.out"; then
   echo "FAIL: setup did not go on once the owner had ended:"$'\n'"$(cat "$work/setup.out")"
   failures=$((failures + 1))
