@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/long_path.h"
 
 namespace kelo {
@@ -30,10 +31,9 @@ CommandLine read_command_line(int argc, char** argv);
 // --- environment-*.cc
 // The variable naming the home directory: HOME, or USERPROFILE on Windows.
 const char* home_variable();
-// The value of an environment variable as UTF-8, or nullopt when it is not
-// set. Windows: read as UTF-16 from the process's environment block, so that
-// a value outside the ANSI code page (a user name like "José") survives.
-std::optional<std::string> environment_variable(const char* name);
+// The value of an environment variable as UTF-8 (the platform library's,
+// which on Windows reads the UTF-16 block, so that "José" survives).
+using platform::environment_variable;
 
 // --- file_system-*.cc
 // File operations that also work past the classic 260-character limit of

@@ -9,9 +9,9 @@
 #include "case_end/repro.h"
 #include "failure.h"
 #include "kelo_bin.h"
+#include "options/suite_options.h"
 #include "process/exit_report.h"
 #include "record/case_recording.h"
-#include "run_limit.h"
 #include "supervisor/report.h"
 #include "text.h"
 #include "user_folders.h"
@@ -38,9 +38,9 @@ ToolCommand& ToolCommand::timeout(std::chrono::milliseconds limit) {
 RunOutcome ToolCommand::output() const {
   // A run without a limit of its own still ends, at the ceiling (0 s: none).
   ProcessRequest request = request_;
-  const std::chrono::seconds ceiling = request_.time_limit
-                                           ? std::chrono::seconds(0)
-                                           : run_ceiling().value_or(std::chrono::seconds(0));
+  const std::chrono::seconds ceiling =
+      request_.time_limit ? std::chrono::seconds(0)
+                          : suite_options().run_ceiling.value_or(std::chrono::seconds(0));
   if (ceiling.count() > 0) request.time_limit = ceiling;
   tell_supervisor(Report::kBegin, repro_command(request_));
   const auto start = std::chrono::steady_clock::now();

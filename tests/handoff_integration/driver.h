@@ -34,7 +34,7 @@ class ToolCommand {
 
   // Runs to the end. Only a failure to start is an error; any exit code and
   // any output are results. A run without a time limit of its own is killed
-  // at the suite's ceiling (run_limit.h), which ends the case with
+  // at the suite's ceiling (options/suite_options.h), which ends the case with
   // "kelo did not exit within N s" (CaseFailure).
   RunOutcome output() const;
 

@@ -8,9 +8,9 @@
 
 #include "case_end/case_processes.h"
 #include "case_end/case_record.h"
-#include "case_end/keep_option.h"
 #include "case_table.h"
 #include "failure.h"
+#include "options/suite_options.h"
 #include "process/console.h"
 #include "record/case_recording.h"
 #include "supervisor/report.h"
@@ -58,11 +58,12 @@ class CaseTest : public testing::Test {
 int main(int argc, char** argv) {
   // Until main returns, in the supervisor and the worker alike.
   const suite::Utf8Console console;
-  if (const std::optional<int> status = suite::supervise(argc, argv)) return *status;
-  if (const std::string problem = suite::keep_option_problem(); !problem.empty()) {
-    std::cerr << "handoff_integration: " << problem << "\n";
-    return 2;
+  // The options first, in the supervisor and the worker alike: a value the
+  // suite does not know stops it before anything runs.
+  if (const std::optional<int> status = suite::take_options_from_environment(std::cerr)) {
+    return *status;
   }
+  if (const std::optional<int> status = suite::supervise(argc, argv)) return *status;
   testing::InitGoogleTest(&argc, argv);
   suite::record_cases_if_asked();  // KELO_SUITE_RECORD only (record/)
   if (const std::string limitation = suite::keep_descendants_in_reach(); !limitation.empty()) {

@@ -25,10 +25,10 @@
 
 #include "canary_home.h"
 #include "case_end/remove_tree.h"
+#include "options/suite_options.h"
 #include "probe/probe_os.h"
 #include "process/job.h"
 #include "process/subprocess.h"
-#include "record/record_option.h"
 #include "text.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <variant>
 
-#include "record/record_option.h"
+#include "options/suite_options.h"
 
 namespace compare::scenarios {
 

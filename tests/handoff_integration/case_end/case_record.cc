@@ -7,9 +7,9 @@
 #include <variant>
 
 #include "case_end/case_processes.h"
-#include "case_end/keep_option.h"
 #include "case_end/remove_tree.h"
 #include "case_end/repro.h"
+#include "options/suite_options.h"
 #include "process/exit_report.h"
 #include "record/case_recording.h"
 #include "supervisor/report.h"
@@ -74,7 +74,7 @@ CaseRecord::Ending CaseRecord::finish(bool failed) {
   } catch (const std::exception& e) {
     ending.notes += std::string("cannot end the case's processes: ") + e.what() + "\n";
   }
-  const bool keep = failed && keep_failed_sandboxes();
+  const bool keep = failed && suite_options().keep_failed_sandboxes;
   if (!keep) {
     for (const std::filesystem::path& dir : dirs_) {
       try {
@@ -91,7 +91,7 @@ CaseRecord::Ending CaseRecord::finish(bool failed) {
   // A sandbox left behind fails the case: from here it explains itself
   // like any other failing case.
   failed = failed || !ending.removal_errors.empty();
-  if (failed && keep_failed_sandboxes()) {
+  if (failed && suite_options().keep_failed_sandboxes) {
     std::vector<std::filesystem::path> left;
     for (const std::filesystem::path& dir : dirs_) {
       std::error_code ignored;
@@ -156,7 +156,7 @@ void note_tool_run(const ProcessRequest& request, const RunOutcome& outcome,
     }
     run.shown = shown_run_stream("stderr", result.stderr_bytes) +
                 shown_run_stream("stdout", result.stdout_bytes);
-    if (keep_failed_sandboxes()) {
+    if (suite_options().keep_failed_sandboxes) {
       run.stdout_bytes = result.stdout_bytes;
       run.stderr_bytes = result.stderr_bytes;
       run.cut = result.stdout_cut || result.stderr_cut;

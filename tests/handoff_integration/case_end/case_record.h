@@ -4,7 +4,7 @@
 // Directories are removed only when the case ends, after every process the
 // case left running is gone (see case_processes.h), so nothing can still be
 // writing into them. A failing case prints a line per tool run that repeats
-// the run in a shell; with KELO_SUITE_KEEP=1 (keep_option.h) it keeps its
+// the run in a shell; with KELO_SUITE_KEEP=1 (options/suite_options.h) it keeps its
 // directories instead and writes each run's output into them.
 //
 // The record is per thread: helpers reach it without it being passed along.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kelo_bin.h"
-#include "record/record_option.h"
+#include "options/suite_options.h"
 #include "record/run_line.h"
 #include "record/sandbox_labels.h"
 #include "record/sandbox_listing.h"
@@ -111,7 +111,7 @@ std::string message_of(const testing::TestResult& result) {
 class RecordingListener : public testing::EmptyTestEventListener {
  public:
   void OnTestStart(const testing::TestInfo& info) override {
-    const fs::path path = *record_folder() / (std::string(info.name()) + ".jsonl");
+    const fs::path path = *suite_options().record_folder / (std::string(info.name()) + ".jsonl");
     auto file = std::make_unique<CaseFile>();
     file->path = path;
     file->out.open(path, std::ios::binary | std::ios::trunc);
@@ -151,20 +151,21 @@ std::string home_of(const ProcessRequest& request) {
 }
 
 void record_cases_if_asked() {
-  if (!record_folder()) {
+  if (!suite_options().record_folder) {
     return;
   }
   std::error_code error;
-  fs::create_directories(*record_folder(), error);
+  fs::create_directories(*suite_options().record_folder, error);
   if (error) {
     // Said once here; every case then fails on its file.
-    std::cerr << kRecordVariable << ": " << describe_error(error, *record_folder()) << "\n";
+    std::cerr << kRecordVariable << ": " << describe_error(error, *suite_options().record_folder)
+              << "\n";
   }
   testing::UnitTest::GetInstance()->listeners().Append(new RecordingListener);
 }
 
 void note_sandbox_folder(const fs::path& folder) {
-  if (!record_folder()) {
+  if (!suite_options().record_folder) {
     return;
   }
   const std::lock_guard lock(g_mutex);
@@ -175,7 +176,7 @@ void note_sandbox_folder(const fs::path& folder) {
 
 void record_tool_run(const ProcessRequest& request, const RunOutcome& outcome,
                      std::chrono::nanoseconds duration) {
-  if (!record_folder()) {
+  if (!suite_options().record_folder) {
     return;
   }
   const std::lock_guard lock(g_mutex);

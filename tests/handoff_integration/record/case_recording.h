@@ -1,5 +1,5 @@
 // Recording what the tool did, case by case (KELO_SUITE_RECORD, see
-// record_option.h): each case writes <folder>/<case>.jsonl, one line per
+// options/suite_options.h): each case writes <folder>/<case>.jsonl, one line per
 // tool run as soon as the run has ended (run_line.h), then one line with
 // the case's outcome:
 //

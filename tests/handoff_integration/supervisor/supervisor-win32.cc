@@ -21,12 +21,12 @@
 #include <variant>
 #include <vector>
 
+#include "options/suite_options.h"
 #include "platform/utf16.h"
 #include "process/exit_report.h"
 #include "process/job.h"
 #include "process/subprocess.h"
 #include "supervisor/heard.h"
-#include "supervisor/in_process_option.h"
 #include "supervisor/report.h"
 #include "supervisor/supervisor.h"
 #include "text.h"
@@ -122,9 +122,7 @@ std::optional<int> supervise(int& argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]).starts_with(kWorkerFlag)) {
     return become_worker(argc, argv);
   }
-  if (const InProcess in_process = in_process_setting(); in_process.refused) {
-    return in_process.refused;
-  } else if (in_process.run_here) {
+  if (suite_options().in_process) {
     return std::nullopt;
   }
 

@@ -18,7 +18,6 @@
 #include "process/exit_report.h"
 #include "process/subprocess.h"
 #include "supervisor/heard.h"
-#include "supervisor/in_process_option.h"
 #include "supervisor/report.h"
 #include "text.h"
 
@@ -152,7 +151,6 @@ TEST(Supervise, AWorkerKilledMidRunIsExplainedAndCleanedUp) {
     ProcessRequest request;
     request.program = SUPERVISED_WORKER_PATH;
     request.args = {std::to_string(row.signal), sandbox.string()};
-    request.env_overrides = {{kInProcessVariable, ""}};
     request.time_limit = std::chrono::seconds(30);
     const RunOutcome outcome = run_process(request);
     ASSERT_TRUE(std::holds_alternative<ToolRun>(outcome));

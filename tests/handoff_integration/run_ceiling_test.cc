@@ -1,8 +1,5 @@
-// The ceiling on a run that sets no time limit of its own. This program runs
-// with KELO_SUITE_RUN_LIMIT=1 (set by CTest): the variable is read once per
-// process, so a ceiling of 1 s holds for every test here.
-#include "run_limit.h"
-
+// The ceiling on a run that sets no time limit of its own, brought down to
+// 1 s for these tests.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +8,7 @@
 
 #include "driver.h"
 #include "failure.h"
+#include "options/suite_options.h"
 #include "text.h"
 
 namespace suite {
@@ -26,11 +24,19 @@ const std::filesystem::path kProbe = path_from_utf8(DRIVER_PROBE_PATH);
 // would say so, well within CTest's limit.
 constexpr const char* kLongAfterTheCeiling = "30000";
 
+class RunCeilingTest : public testing::Test {
+ protected:
+  static SuiteOptions one_second() {
+    SuiteOptions options;
+    options.run_ceiling = std::chrono::seconds(1);
+    return options;
+  }
+  const ScopedSuiteOptions options_{one_second()};
+};
+
 // Without a limit of its own the run is killed at the ceiling, and the case
 // fails saying so, instead of waiting for a tool that never exits.
-TEST(RunCeilingTest, ARunWithoutALimitOfItsOwnIsEndedAtTheCeiling) {
-  ASSERT_EQ(run_ceiling(), std::chrono::seconds(1))
-      << "run this program with KELO_SUITE_RUN_LIMIT=1, as CTest does";
+TEST_F(RunCeilingTest, ARunWithoutALimitOfItsOwnIsEndedAtTheCeiling) {
   const auto start = Clock::now();
   std::string failure;
   try {
@@ -46,8 +52,7 @@ TEST(RunCeilingTest, ARunWithoutALimitOfItsOwnIsEndedAtTheCeiling) {
 
 // A run's own limit stands in for the ceiling, longer or shorter: a run that
 // takes longer than the ceiling but ends within its own limit passes.
-TEST(RunCeilingTest, ARunsOwnLimitReplacesTheCeiling) {
-  ASSERT_EQ(run_ceiling(), std::chrono::seconds(1));
+TEST_F(RunCeilingTest, ARunsOwnLimitReplacesTheCeiling) {
   const RunOutcome outcome = ToolCommand(kProbe)
                                  .arg("sleep")
                                  .arg("1500")
