@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/utf8_path.h"
+
 namespace suite {
 namespace {
 
@@ -63,7 +65,7 @@ TEST(SuiteOptions, KnownValuesSetTheirOption) {
     EXPECT_EQ(read.options.keep_failed_sandboxes, row.keep) << label;
     EXPECT_EQ(read.options.in_process, row.in_process) << label;
     EXPECT_EQ(read.options.record_folder,
-              row.record ? std::optional<std::filesystem::path>(*row.record) : std::nullopt)
+              row.record ? std::optional(platform::path_from_utf8(*row.record)) : std::nullopt)
         << label;
     EXPECT_EQ(read.options.run_ceiling, row.ceiling) << label;
   }
