@@ -145,13 +145,7 @@ bool contains(std::string_view text, std::string_view needle) {
 }
 
 std::string path_env_value(const std::filesystem::path& path) {
-  const std::u8string utf8 = path.u8string();
-  return std::string(reinterpret_cast<const char*>(utf8.data()), utf8.size());
-}
-
-std::filesystem::path path_from_utf8(std::string_view utf8) {
-  return std::filesystem::path(
-      std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+  return platform::utf8_text(path);
 }
 
 std::string path_text(const std::filesystem::path& path) {

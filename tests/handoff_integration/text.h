@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/utf8_path.h"
+
 namespace suite {
 
 // Decodes UTF-8; every invalid sequence (its longest prefix that could have
@@ -57,12 +59,9 @@ std::string shown_stream(std::string_view text, std::size_t limit = kShownStream
 // POSIX, UTF-8 on Windows (where the process layer converts back to UTF-16).
 std::string path_env_value(const std::filesystem::path& path);
 
-// `utf8` as a path. The bytes as they are on POSIX; on Windows decoded as
-// UTF-8, where a narrow string would be read in another code page (libstdc++
-// under mingw takes it byte by byte, so "José" would become "JosÃ©"). Every
-// path the suite makes from text (compiled in, from its variables, from a
-// record) goes through here.
-std::filesystem::path path_from_utf8(std::string_view utf8);
+// `utf8` as a path (the platform library's): every path the suite makes from
+// text (compiled in, from its variables, from a record) goes through here.
+using platform::path_from_utf8;
 
 // The path's text for messages and for files the suite writes, decoded like
 // lossy_text.
