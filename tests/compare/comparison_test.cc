@@ -266,5 +266,31 @@ TEST(ComparisonTest, ALongStreamThatDiffersOnlyPastItsHeadAndTailIsNamedByDigest
   EXPECT_EQ(summary_line(c.findings[0]), "c run 1 stdout sha256: aaa -> bbb");
 }
 
+// A file recorded by digest is compared by it: "sha256" as the suite writes
+// it, and "data_sha256", which records saved by earlier suites carry for
+// sparse files.
+TEST(ComparisonTest, AFileRecordedByDigestIsComparedByIt) {
+  for (const char* detail : {"sha256", "data_sha256"}) {
+    const auto side = [detail](const std::string& digest) {
+      std::vector<RecordSet> records(2);
+      for (RecordSet& set : records) {
+        nlohmann::ordered_json line = testing::run_line(1, RunSpec{});
+        line["sandbox"][0]["entries"].push_back(
+            {{"path", "big"}, {"kind", "file"}, {"size", 8192}, {detail, digest}});
+        CaseRecord& record = set.cases["c"];
+        record.runs.push_back(line);
+        record.outcome =
+            nlohmann::ordered_json{{"case", "c"}, {"outcome", "passed"}, {"message", ""}};
+      }
+      return records;
+    };
+    EXPECT_TRUE(compare_sides(side("aaa"), side("aaa")).findings.empty()) << detail;
+    const Comparison c = compare_sides(side("aaa"), side("bbb"));
+    ASSERT_EQ(c.findings.size(), 1u) << detail;
+    EXPECT_EQ(summary_line(c.findings[0]),
+              std::string("c run 1 sandbox {home}/big ") + detail + ": aaa -> bbb");
+  }
+}
+
 }  // namespace
 }  // namespace compare

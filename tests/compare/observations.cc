@@ -99,6 +99,8 @@ void observe_folder(const Json& folder, Observation& o) {
     if (kind == "dir") {
       counts.try_emplace(item, 0);
     }
+    // "data_sha256" is only in records of earlier suites, which hashed a
+    // sparse file's data parts: kept so that a saved record still compares.
     for (const char* detail : {"target", "sha256", "data_sha256", "same_as", "not_read", "error"}) {
       if (entry.contains(detail)) {
         fact(item, detail, string_or(entry, detail, entry[detail].dump()));

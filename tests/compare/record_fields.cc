@@ -140,7 +140,7 @@ void check_run_fields(const Json& run, const std::string& place) {
              {"content", kString},
              {"target", kString},
              {"sha256", kString},
-             {"data_sha256", kString},
+             {"data_sha256", kString},  // written by earlier suites only
              {"same_as", kString},
              {"not_read", kString},
              {"error", kString}},

@@ -117,8 +117,6 @@ class Lister {
     const FileDigest digest = digest_file(path);
     if (!digest.sha256.empty()) {
       entry["sha256"] = digest.sha256;
-    } else if (!digest.data_sha256.empty()) {
-      entry["data_sha256"] = digest.data_sha256;
     } else if (!digest.not_read.empty()) {
       entry["not_read"] = digest.not_read;
       entry["identity"] = file_identity(path);

@@ -12,8 +12,8 @@
 namespace suite {
 
 // Files up to this size are recorded with their content; larger ones by
-// their SHA-256 (of the bytes as they are, placeholders not written in; see
-// file_digest.h for sparse files and files past kHashedSizeLimit).
+// their SHA-256 (of the bytes as they are, placeholders not written in),
+// or past kHashedSizeLimit by size and identity (see file_digest.h).
 inline constexpr std::uintmax_t kRecordedContentLimit = 4096;
 // A folder stops being listed after this many entries, so a tool that
 // leaves a million files cannot make a record of gigabytes.
@@ -31,10 +31,9 @@ struct KnownFile {
 // below it, depth first in name order, links not followed. An entry is
 // {"path":"<relative, with />","kind":"dir|file|symlink|other"} and, by
 // kind, "size", "content" (valid UTF-8 up to kRecordedContentLimit, with
-// placeholders written in) or "sha256" or "data_sha256" (a sparse file) or
-// "not_read" with "identity" (past kHashedSizeLimit) or "same_as" (a copy
-// of `known`, of any size), "target" (a link's,
-// placeholders written in), "error" (a folder that cannot be read). The
+// placeholders written in) or "sha256" or "not_read" with "identity" (past
+// kHashedSizeLimit) or "same_as" (a copy of `known`, of any size), "target"
+// (a link's, placeholders written in), "error" (a folder that cannot be read). The
 // root gets "missing":true when it is gone and "listing_stopped_after":N
 // when it holds more than `entry_limit` entries.
 nlohmann::ordered_json list_sandbox_folder(const std::filesystem::path& root,

@@ -8,15 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "case_end/temp_dir.h"
 #include "file_steps.h"
+#include "record/file_digest.h"
 #include "record/sha256.h"
 
 #ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "case_end/remove_tree_test_support.h"
 #endif
 
@@ -111,52 +110,89 @@ TEST_F(SandboxListingTest, ACopyOfTheToolIsNamedNotHashed) {
   }
 }
 
-// A file is hashed once per identity: with its size and modification time
-// put back after its bytes changed, the listing gives the digest it had;
-// a new modification time is a new identity.
-TEST_F(SandboxListingTest, AFileIsHashedOncePerIdentity) {
+// A file rewritten in place with its size and modification time put back
+// is recorded as it is now: the digest of its new bytes, and a copy of the
+// tool that no longer is one (or a file that has become one) said so. Each
+// row is listed before and after the rewrite, so a digest kept from the
+// first listing shows.
+TEST_F(SandboxListingTest, ARewriteWithTheSameSizeAndTimeIsRecordedFresh) {
+  struct Row {
+    const char* what;
+    std::string before;
+    std::string after;
+  };
+  const std::string tool(kRecordedContentLimit * 2, 't');
+  std::string lookalike = tool;
+  lookalike.back() = 'u';
+  const std::vector<Row> rows = {
+      {"digest", std::string(kRecordedContentLimit * 2, 'a'),
+       std::string(kRecordedContentLimit * 2, 'b')},
+      {"copy of the tool to lookalike", tool, lookalike},
+      {"lookalike to copy of the tool", lookalike, tool},
+  };
   fs::create_directories(root_);
-  const std::string first(kRecordedContentLimit * 2, 'a');
-  const std::string second(kRecordedContentLimit * 2, 'b');
-  write_file_or_fail(root_ / "big", first);
-  const auto modified = fs::last_write_time(root_ / "big");
-  EXPECT_EQ(entry(list(), "big")["sha256"], sha256_hex(first));
-  write_file_or_fail(root_ / "big", second);
-  fs::last_write_time(root_ / "big", modified);
-  EXPECT_EQ(entry(list(), "big")["sha256"], sha256_hex(first));
-  fs::last_write_time(root_ / "big", modified + std::chrono::seconds(5));
-  EXPECT_EQ(entry(list(), "big")["sha256"], sha256_hex(second));
+  write_file_or_fail(dir_.path() / "tool", tool);
+  const KnownFile known{dir_.path() / "tool", "{tool}"};
+  // What the listing should say of a file holding `bytes`.
+  const auto expected = [&](const std::string& bytes) {
+    return bytes == tool ? nlohmann::ordered_json{{"same_as", "{tool}"}}
+                         : nlohmann::ordered_json{{"sha256", sha256_hex(bytes)}};
+  };
+  const auto recorded = [](const nlohmann::ordered_json& e) {
+    nlohmann::ordered_json said = nlohmann::ordered_json::object();
+    for (const char* key : {"same_as", "sha256", "content", "error"}) {
+      if (e.contains(key)) {
+        said[key] = e[key];
+      }
+    }
+    return said;
+  };
+  for (const Row& row : rows) {
+    const fs::path file = root_ / "file";
+    write_file_or_fail(file, row.before);
+    const auto modified = fs::last_write_time(file);
+    EXPECT_EQ(recorded(entry(list(known), "file")), expected(row.before)) << row.what;
+    write_file_or_fail(file, row.after);
+    fs::last_write_time(file, modified);
+    ASSERT_EQ(fs::last_write_time(file), modified) << row.what;
+    EXPECT_EQ(recorded(entry(list(known), "file")), expected(row.after)) << row.what;
+  }
+}
+
+// A file up to kHashedSizeLimit is hashed whole, holes and all; one byte
+// more and it is recorded by size and identity without being read.
+TEST_F(SandboxListingTest, FilesPastTheHashedLimitAreNotRead) {
+  fs::create_directories(root_);
+  const auto write_sized = [](const fs::path& path, std::uintmax_t size) {
+    std::ofstream(path, std::ios::binary).close();
+    fs::resize_file(path, size);
+  };
+  write_sized(root_ / "at_limit", kHashedSizeLimit);
+  write_sized(root_ / "past_limit", kHashedSizeLimit + 1);
+  const nlohmann::ordered_json folder = list();
+
+  const nlohmann::ordered_json at = entry(folder, "at_limit");
+  EXPECT_EQ(at["sha256"], sha256_hex(std::string(kHashedSizeLimit, '\0')));
+  EXPECT_FALSE(at.contains("not_read"));
+
+  const nlohmann::ordered_json past = entry(folder, "past_limit");
+  EXPECT_EQ(past["size"], kHashedSizeLimit + 1);
+  EXPECT_EQ(past["not_read"], "larger than 16 MiB: recorded by size and identity, not read");
+  EXPECT_FALSE(past["identity"].get<std::string>().empty());
+  EXPECT_FALSE(past.contains("sha256"));
 }
 
 #ifndef _WIN32
-// Whether the file system says where `file`'s first hole is before its end.
-bool reports_a_hole(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  const off_t hole = fd < 0 ? -1 : ::lseek(fd, 0, SEEK_HOLE);
-  if (fd >= 0) {
-    ::close(fd);
-  }
-  return hole >= 0 && static_cast<std::uintmax_t>(hole) < fs::file_size(file);
-}
-
-// A sparse file is read without its holes, and a file past the bound not
-// at all: 1 GiB of holes adds well under a second to a listing.
-TEST_F(SandboxListingTest, SparseAndHugeFilesDoNotStallTheListing) {
+// A huge file adds well under a second to a listing, and its identity says
+// which file it is: a hard link to it has the same, another file another.
+TEST_F(SandboxListingTest, AHugeFileDoesNotStallTheListing) {
   fs::create_directories(root_);
-  const auto write_sparse = [](const fs::path& path, const char* middle) {
-    std::ofstream out(path, std::ios::binary);
-    out.seekp(1 << 20);
-    out << middle;
-    out.seekp((4 << 20) - 3);
-    out << "end";
-  };
-  const fs::path sparse = root_ / "sparse";
-  write_sparse(sparse, "middle");
-  write_sparse(root_ / "sparse_same", "middle");
-  write_sparse(root_ / "sparse_other", "middlf");
   const fs::path huge = root_ / "huge";
   std::ofstream(huge, std::ios::binary).close();
   fs::resize_file(huge, std::uintmax_t{1} << 30);
+  fs::create_hard_link(huge, root_ / "huge_link");
+  std::ofstream(root_ / "other", std::ios::binary).close();
+  fs::resize_file(root_ / "other", std::uintmax_t{1} << 30);
 
   const auto start = std::chrono::steady_clock::now();
   const nlohmann::ordered_json folder = list();
@@ -167,17 +203,8 @@ TEST_F(SandboxListingTest, SparseAndHugeFilesDoNotStallTheListing) {
   EXPECT_EQ(h["size"], std::uintmax_t{1} << 30);
   EXPECT_EQ(h["not_read"], "larger than 16 MiB: recorded by size and identity, not read");
   EXPECT_FALSE(h["identity"].get<std::string>().empty());
-  EXPECT_FALSE(h.contains("sha256"));
-
-  const nlohmann::ordered_json s = entry(folder, "sparse");
-  if (!reports_a_hole(sparse)) {
-    GTEST_SKIP() << "the file system of " << sparse << " reports no holes";
-  }
-  // The data of each part with its place; the holes between are not read.
-  ASSERT_TRUE(s.contains("data_sha256")) << s.dump();
-  EXPECT_EQ(s["size"], 4u << 20);
-  EXPECT_EQ(entry(folder, "sparse_same")["data_sha256"], s["data_sha256"]);
-  EXPECT_NE(entry(folder, "sparse_other")["data_sha256"], s["data_sha256"]);
+  EXPECT_EQ(entry(folder, "huge_link")["identity"], h["identity"]);
+  EXPECT_NE(entry(folder, "other")["identity"], h["identity"]);
 }
 #endif
 
