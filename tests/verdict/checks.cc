@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 namespace verdict {
-namespace {
 
 std::vector<std::string> split(std::string_view text, char sep) {
   std::vector<std::string> parts;
@@ -15,8 +14,6 @@ std::vector<std::string> split(std::string_view text, char sep) {
     start = end + 1;
   }
 }
-
-}  // namespace
 
 std::vector<Check> read_checks(std::istream& in) {
   std::vector<Check> checks;

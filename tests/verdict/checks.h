@@ -20,6 +20,9 @@ struct Check {
   std::vector<std::string> needles;
 };
 
+// The parts of `text` between the `sep`s, empty ones included.
+std::vector<std::string> split(std::string_view text, char sep);
+
 // Reads tab-separated rows "case<TAB>check id<TAB>needle[|needle...]".
 // Blank lines and lines starting with '#' are skipped. Throws
 // std::runtime_error naming the line of a malformed row.
