@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,10 @@
 namespace hostile {
 
 inline constexpr const char* kModeVariable = "KELO_HOSTILE_MODE";
+// A folder where the tool leaves a file named after its mode before it
+// misbehaves, when the variable is set: the verdict runner's proof that the
+// mode reached the tool.
+inline constexpr const char* kSeenVariable = "KELO_HOSTILE_SEEN";
 
 // The exit status of a tool run without a mode it knows.
 inline constexpr int kNoMode = 3;
@@ -37,7 +43,11 @@ inline std::string mode_name() {
 inline int run_chosen_mode(const std::vector<Mode>& modes) {
   const std::string chosen = mode_name();
   for (const Mode& mode : modes) {
-    if (mode.name == chosen) return mode.run();
+    if (mode.name != chosen) continue;
+    if (const char* seen = std::getenv(kSeenVariable); seen != nullptr && *seen != '\0') {
+      std::ofstream(std::filesystem::path(seen) / chosen).flush();
+    }
+    return mode.run();
   }
   std::string known;
   for (const Mode& mode : modes) known += (known.empty() ? "" : ", ") + std::string(mode.name);

@@ -114,6 +114,14 @@ void apply_hostile_row(Options& options, const std::vector<Check>& checks) {
   if (options.label.empty()) options.label = row.mode;
 }
 
+std::string mode_not_seen(const Options& options, const std::filesystem::path& seen) {
+  if (options.rows.empty()) return {};
+  std::error_code error;
+  if (std::filesystem::exists(seen / options.row, error)) return {};
+  return "the tool never ran in mode " + options.row + ": " + kHostileModeVariable +
+         " did not reach it\n";
+}
+
 void apply_run_limit(Options& options, std::vector<Check>& checks) {
   if (options.run_limit_s == 0) return;
   const std::string seconds = std::to_string(options.run_limit_s);

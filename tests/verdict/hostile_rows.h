@@ -15,6 +15,7 @@
 // what the items before it gave. "-" alone is no case.
 #pragma once
 
+#include <filesystem>
 #include <istream>
 #include <string>
 #include <utility>
@@ -26,6 +27,8 @@
 namespace verdict {
 
 inline constexpr const char* kHostileModeVariable = "KELO_HOSTILE_MODE";
+// The folder where the tool marks that its mode reached it.
+inline constexpr const char* kHostileSeenVariable = "KELO_HOSTILE_SEEN";
 
 struct HostileRow {
   std::string mode;
@@ -44,6 +47,13 @@ HostileRow read_hostile_row(std::istream& in, const std::string& mode,
 // in the suite's environment, and its mode as the label when none is
 // given. Does nothing without --rows.
 void apply_hostile_row(Options& options, const std::vector<Check>& checks);
+
+// Of a row's run, whose suites were given `seen` as KELO_HOSTILE_SEEN: a
+// line saying the mode never reached the tool when the tool left no mark
+// of it there, or empty. A tool without its mode fails cases too, and for
+// some rows the very cases expected, so the row would pass on a
+// misbehaviour nobody saw.
+std::string mode_not_seen(const Options& options, const std::filesystem::path& seen);
 
 // With --run-limit N: the suite's ceiling on runs without a time limit of
 // their own set to N s (KELO_SUITE_RUN_LIMIT), and a last check for every

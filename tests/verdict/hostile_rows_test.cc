@@ -92,6 +92,24 @@ TEST(HostileRowsTest, TheRowsModeReachesTheSuiteAndNamesTheRun) {
   EXPECT_TRUE(without.env.empty());
 }
 
+TEST(HostileRowsTest, ARowFailsWhenTheToolLeftNoMarkOfItsMode) {
+  const std::filesystem::path seen =
+      std::filesystem::temp_directory_path() /
+      ("hostile_seen_test-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directory(seen);
+  Options options;
+  EXPECT_EQ(mode_not_seen(options, seen), "") << "not a row";
+  options.rows = "rows.tsv";
+  options.row = "quiet";
+  EXPECT_EQ(mode_not_seen(options, seen),
+            "the tool never ran in mode quiet: KELO_HOSTILE_MODE did not reach it\n");
+  std::ofstream(seen / "other").flush();
+  EXPECT_NE(mode_not_seen(options, seen), "") << "another mode's mark";
+  std::ofstream(seen / "quiet").flush();
+  EXPECT_EQ(mode_not_seen(options, seen), "");
+  std::filesystem::remove_all(seen);
+}
+
 TEST(HostileRowsTest, AMalformedFileNamesTheLineWhicheverRowIsAsked) {
   static const struct {
     const char* text;

@@ -274,9 +274,13 @@ int run_command(Options options) {
     RunSetting setting;
     std::optional<OutsideFolder> outside;
     if (options.outside) setting.outside = outside.emplace(scratch.path() / "outside").path();
+    const std::filesystem::path seen = scratch.path() / "seen";
+    std::filesystem::create_directory(seen);
+    if (!options.rows.empty()) options.env.emplace_back(kHostileSeenVariable, seen.string());
     if (!options.drop_to.empty()) {
       std::string why_not;
-      setting.prefix = drop_to(options.drop_to, {scratch.path(), scratch.path() / "tmp"}, why_not);
+      setting.prefix =
+          drop_to(options.drop_to, {scratch.path(), scratch.path() / "tmp", seen}, why_not);
       if (!why_not.empty()) {
         std::cout << options.label << ": skipped: " << why_not << "\n";
         return kSkipped;
@@ -307,7 +311,8 @@ int run_command(Options options) {
     const int ended = processes.end_leftovers();
     if (ended > 0) std::cout << "ended " << ended << " process(es) the tool left running\n";
     elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    hostile_faults = hostile_checks(options, runs, scratch.path(), outside, ended);
+    hostile_faults = hostile_checks(options, runs, scratch.path(), outside, ended) +
+                     mode_not_seen(options, seen);
   }
   std::vector<CaseResult> results;
   for (const CaseRun& run : runs) results.push_back(run.result);
