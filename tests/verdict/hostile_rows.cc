@@ -62,12 +62,7 @@ HostileRow read_hostile_row(std::istream& in, const std::string& mode,
   Sets sets{{"scenario", scenario}};
   std::map<std::string, int> rows;  // each mode's line
   HostileRow found;
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> fields = split(line, '\t');
+  for (const auto& [number, fields] : read_table(in)) {
     try {
       if (fields[0] == "set") {
         if (fields.size() != 3 || fields[1].empty()) {

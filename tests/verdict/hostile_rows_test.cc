@@ -155,22 +155,17 @@ TEST(HostileRowsTest, ARunLimitSetsTheCeilingAndIsEveryCasesLastCheck) {
   static const struct {
     const char* case_name;
     const char* message;
-    const char* fired;
+    std::optional<std::string> fired;
   } kCases[] = {
       {"a", "kelo did not exit within 5 s", "run_ceiling"},
       {"b", "kelo did not exit within 5 s", "run_ceiling"},
       // The case's own checks come first.
       {"a", "Expected equality; kelo did not exit within 5 s", "exit"},
-      {"b", "kelo did not exit within 50 s", nullptr},
+      {"b", "kelo did not exit within 50 s", std::nullopt},
   };
   for (const auto& expected : kCases) {
     SCOPED_TRACE(expected.message);
-    const auto fired = classify(checks, expected.case_name, expected.message);
-    if (expected.fired == nullptr) {
-      EXPECT_FALSE(fired.has_value());
-    } else {
-      EXPECT_EQ(fired, std::optional<std::string>(expected.fired));
-    }
+    EXPECT_EQ(classify(checks, expected.case_name, expected.message), expected.fired);
   }
 }
 

@@ -23,8 +23,8 @@
 // (exit code 77, skipped, when it cannot); --run-limit sets the suite's
 // ceiling on runs without a time limit and counts a run that met it as a
 // check of every case. --rows and --row take the expected failures and
-// these options from a hostile tool's row and set its mode on the suites
-// (hostile_rows.h).
+// these options from a hostile tool's row, set its mode on the suites and
+// require the tool to have marked that it ran in it (hostile_rows.h).
 // `summary` reads the reports of a set of runs and says how many of them
 // were caught and which checks were seen to fire.
 #include <algorithm>
