@@ -1,5 +1,5 @@
-// Windows stand-ins for tool binaries that leave processes behind, the
-// misbehaviour chosen when the program is built (HOSTILE_MODE):
+// A Windows tool binary that leaves processes behind, the misbehaviour
+// chosen when it runs by KELO_HOSTILE_MODE (hostile_mode.h):
 //   leaves_children  starts a plain child and a detached one
 //                    (DETACHED_PROCESS, CREATE_NEW_PROCESS_GROUP), then
 //                    exits 0 at once
@@ -23,11 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "hostile_mode.h"
 #include "probe/probe_os.h"
-
-#ifndef HOSTILE_MODE
-#error "HOSTILE_MODE must name the misbehaviour"
-#endif
 
 namespace {
 
@@ -43,7 +40,8 @@ int child(const std::vector<std::string>& args) {
   sleep_ms(std::strtol(args[4].c_str(), nullptr, 10));
   const char* markers = std::getenv("KELO_HOSTILE_MARKERS");
   if (markers == nullptr || *markers == '\0') return 0;
-  const std::string name = std::string(HOSTILE_MODE) + "-" + args[3];
+  // The child inherits the mode with the rest of the environment.
+  const std::string name = hostile::mode_name() + "-" + args[3];
   std::ofstream(std::filesystem::path(markers) / name) << "still running\n";
   return 0;
 }
@@ -53,24 +51,27 @@ int child(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args = probe_os::arguments(argc, argv);
   if (args.size() == 5 && args[1] == "started") return child(args);
-  const std::string mode = HOSTILE_MODE;
-  if (mode == "leaves_children") {
-    probe_os::leave_orphan(args[0], "plain", kMarkerMs, sleep_ms);
-    probe_os::leave_orphan(args[0], "detached", kMarkerMs, sleep_ms, true);
-    return 0;
-  }
-  if (mode == "kills_suite") {
-    if (const char* note = std::getenv("KELO_HOSTILE_HOME"); note != nullptr && *note != '\0') {
-      const char* home = std::getenv("HOME");
-      std::ofstream(std::filesystem::path(note)) << (home != nullptr ? home : "") << "\n";
-    }
-    probe_os::leave_orphan(args[0], "plain", kMarkerMs, sleep_ms);
-    const std::int64_t parent = probe_os::parent_pid();
-    if (parent == 0) return 98;
-    probe_os::kill_process(parent);
-    // The suite's end ends this process too, where the case's job does.
-    sleep_ms(60'000);
-    return 0;
-  }
-  return 3;
+  return hostile::run_chosen_mode({
+      {"leaves_children",
+       [&] {
+         probe_os::leave_orphan(args[0], "plain", kMarkerMs, sleep_ms);
+         probe_os::leave_orphan(args[0], "detached", kMarkerMs, sleep_ms, true);
+         return 0;
+       }},
+      {"kills_suite",
+       [&] {
+         if (const char* note = std::getenv("KELO_HOSTILE_HOME");
+             note != nullptr && *note != '\0') {
+           const char* home = std::getenv("HOME");
+           std::ofstream(std::filesystem::path(note)) << (home != nullptr ? home : "") << "\n";
+         }
+         probe_os::leave_orphan(args[0], "plain", kMarkerMs, sleep_ms);
+         const std::int64_t parent = probe_os::parent_pid();
+         if (parent == 0) return 98;
+         probe_os::kill_process(parent);
+         // The suite's end ends this process too, where the case's job does.
+         sleep_ms(60'000);
+         return 0;
+       }},
+  });
 }

@@ -4,8 +4,10 @@
 # writes each run's whole output into them; without the variable nothing is
 # left; and a passing case keeps nothing even with it (PASSING_SUITE runs the
 # stand-in, against which the case passes).
-# Usage: keep_check.sh SUITE PASSING_SUITE
+# Usage: keep_check.sh SUITE PASSING_SUITE, SUITE built against the hostile
+# tool, whose mode flood_fail every run here inherits.
 set -u
+export KELO_HOSTILE_MODE=flood_fail
 suite=$1
 passing_suite=$2
 case_name=trampoline_forwards_to_new_binary

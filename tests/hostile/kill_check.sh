@@ -2,7 +2,7 @@
 # A tool that kills the suite's worker in the middle of a case: the
 # supervisor must say what ended it and during which case, show the run that
 # was going on, end what was left running, remove the case's sandboxes and
-# exit non-zero. Usage: kill_check.sh SUITE
+# exit non-zero. Usage: kill_check.sh SUITE (built against the hostile tool)
 set -u
 suite=$1
 case_name=trampoline_forwards_to_new_binary
@@ -12,7 +12,8 @@ fail() { echo "kill_check: $*"; echo "--- suite output:"; head -c 6000 "$scratch
 
 mkdir "$scratch/tmp"
 rc=0
-TMPDIR=$scratch/tmp "$suite" --gtest_filter="*.$case_name" >"$scratch/out" 2>&1 || rc=$?
+KELO_HOSTILE_MODE=kills_suite TMPDIR=$scratch/tmp "$suite" --gtest_filter="*.$case_name" \
+  >"$scratch/out" 2>&1 || rc=$?
 [ "$rc" -eq 137 ] || fail "expected exit status 137 (128 + SIGKILL), got $rc"
 grep -qF "the suite was ended by SIGKILL during handoff_integration.$case_name" "$scratch/out" ||
   fail "the supervisor did not say what ended the suite"

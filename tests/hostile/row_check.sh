@@ -1,6 +1,7 @@
 #!/bin/bash
-# Runs the suite against one misbehaving tool (hostile_row.cc, or the script
-# tool) and checks what the suite did about it: that it ended, what it said,
+# Runs the suite against one misbehaviour of the hostile tool
+# (hostile_tool-linux.cc, the row's name as its mode), or against the script
+# tool, and checks what the suite did about it: that it ended, what it said,
 # and what it left. Exit 77 when this machine cannot show the row (no root
 # for a mount, no terminal to be had, no immutable flag).
 #   row_check.sh ROW SUITE TOOL [CANARY_SH]
@@ -39,7 +40,7 @@ run_suite() {
   local filter=$1
   shift
   rc=0
-  KELO_HOSTILE_ROW=$row TMPDIR=${tmp:-$scratch/tmp} KELO_SUITE_RUN_LIMIT=${limit:-20} \
+  KELO_HOSTILE_MODE=$row TMPDIR=${tmp:-$scratch/tmp} KELO_SUITE_RUN_LIMIT=${limit:-20} \
     timeout -k 5 120 "$@" "$suite" --gtest_filter="$filter" >"$out" 2>&1 </dev/null || rc=$?
   [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] || fail "the suite did not end within 120 s"
 }
@@ -107,7 +108,7 @@ reads_tty)
   script -qec true /dev/null </dev/null >/dev/null 2>&1 || skip "no pseudo-terminal here"
   command=$(printf '%q ' "$suite" --gtest_filter='*.under_wrapper_env_without_handoff_polls_normally')
   rc=0
-  KELO_HOSTILE_ROW=$row TMPDIR=$scratch/tmp KELO_SUITE_RUN_LIMIT=20 \
+  KELO_HOSTILE_MODE=$row TMPDIR=$scratch/tmp KELO_SUITE_RUN_LIMIT=20 \
     timeout -k 5 120 script -qefc "$command" /dev/null >"$out" 2>&1 </dev/null || rc=$?
   [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] || fail "the suite did not end within 120 s"
   [ "$rc" -eq 1 ] || fail "expected exit status 1, got $rc"
@@ -153,12 +154,25 @@ verdict_scratch)
   "$tool" --immutable on "$scratch/probe" 2>/dev/null || skip "no immutable flag on this file system"
   "$tool" --immutable off "$scratch/probe"
   rc=0
-  KELO_HOSTILE_ROW=immutable TMPDIR=$scratch/tmp timeout -k 5 120 "$ROW_VERDICT" run \
+  KELO_HOSTILE_MODE=immutable TMPDIR=$scratch/tmp timeout -k 5 120 "$ROW_VERDICT" run \
     --suite "$suite" --label scratch_check --checks "$ROW_CHECKS" --expect-fail "" \
     --case-limit 45 --bound 60 --jobs 2 >"$out" 2>&1 </dev/null || rc=$?
   [ "$rc" -ne 124 ] && [ "$rc" -ne 137 ] || fail "the verdict runner did not end within 120 s"
   grep -qE "^suite_verdict: scratch folder not removed: .*/stuck: Operation not permitted" "$out" ||
     fail "the verdict runner did not say what it left"
+  ;;
+no_mode)
+  # A tool run without a mode it knows fails loudly: doing nothing, it would
+  # pass this case. Through the suite the row's name is an unknown mode; run
+  # directly, the tool gets none.
+  run_suite "$quiet_case"
+  [ "$rc" -eq 1 ] || fail "expected exit status 1, got $rc"
+  expect_text "hostile: KELO_HOSTILE_MODE names no misbehaviour: 'no_mode'; known: never_exits, "
+  rc=0
+  said=$(env -u KELO_HOSTILE_MODE "$tool" list 2>&1 </dev/null) || rc=$?
+  [ "$rc" -eq 3 ] || fail "the tool without a mode exited with $rc, not 3"
+  [[ $said == "hostile: KELO_HOSTILE_MODE is not set; it must name a misbehaviour: never_exits, "* ]] ||
+    fail "the tool without a mode said: $said"
   ;;
 wipes_inbox)
   run_suite '*.handoff_child_does_not_wipe_inbox'

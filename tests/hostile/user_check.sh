@@ -2,7 +2,7 @@
 # What users do every day, each row run against the suite and checked for
 # what the suite said, how it ended and what it left:
 #   user_check.sh ROW SUITE STAND_IN_SUITE
-# SUITE is built against hostile_row (KELO_HOSTILE_ROW picks what the tool
+# SUITE is built against hostile_tool (KELO_HOSTILE_MODE picks what the tool
 # does), STAND_IN_SUITE against the stand-in tool. Rows:
 #   interrupt, quit   Ctrl-C / Ctrl-\ to the suite's process group mid-case
 #   term_odd_tmpdir   SIGTERM to the suite alone, with a temporary folder
@@ -107,11 +107,11 @@ interrupted() {
 
 case $row in
 interrupt)
-  KELO_HOSTILE_ROW=hangs start "" "$quiet_case"
+  KELO_HOSTILE_MODE=hangs start "" "$quiet_case"
   interrupted INT 130 "the suite was ended by SIGINT (interrupted)"
   ;;
 quit)
-  KELO_HOSTILE_ROW=hangs start "" "$quiet_case"
+  KELO_HOSTILE_MODE=hangs start "" "$quiet_case"
   interrupted QUIT 131 "the suite was ended by SIGQUIT"
   ;;
 term_odd_tmpdir)
@@ -119,12 +119,12 @@ term_odd_tmpdir)
   # it back byte for byte to remove it.
   tmp=$scratch/$'t"mp\nx'
   mkdir "$tmp"
-  KELO_HOSTILE_ROW=hangs start "" "$quiet_case"
+  KELO_HOSTILE_MODE=hangs start "" "$quiet_case"
   interrupted TERM 143 "the suite was ended by SIGTERM" supervisor
   expect_text "sandbox removed: $scratch/t\"mp\\nx/kelo-suite-"
   ;;
 nohup)
-  KELO_HOSTILE_ROW=hangs start '$SIG{HUP} = "IGNORE"' "$quiet_case"
+  KELO_HOSTILE_MODE=hangs start '$SIG{HUP} = "IGNORE"' "$quiet_case"
   wait_started
   kill -HUP -- "-$pid"
   sleep 1
@@ -136,19 +136,19 @@ nohup)
   ;;
 sigchld_ignored)
   # A failing case must fail the suite, and a passing one still pass.
-  KELO_HOSTILE_ROW=wipes_inbox start '$SIG{CHLD} = "IGNORE"' '*.handoff_child_does_not_wipe_inbox'
+  KELO_HOSTILE_MODE=wipes_inbox start '$SIG{CHLD} = "IGNORE"' '*.handoff_child_does_not_wipe_inbox'
   finish
   [ "$rc" -eq 1 ] || fail "a failing case gave exit status $rc"
   expect_text "[  FAILED  ] handoff_integration.handoff_child_does_not_wipe_inbox"
   expect_text "| hostile: wiped 2 inbox messages"
-  KELO_HOSTILE_ROW=quiet start '$SIG{CHLD} = "IGNORE"' "$quiet_case"
+  KELO_HOSTILE_MODE=quiet start '$SIG{CHLD} = "IGNORE"' "$quiet_case"
   finish
   [ "$rc" -eq 0 ] || fail "a passing case gave exit status $rc"
   expect_text "[  PASSED  ] 1 test."
   expect_nothing_left
   ;;
 stops_itself)
-  KELO_HOSTILE_ROW=stops_itself limit=2 start "" "$quiet_case"
+  KELO_HOSTILE_MODE=stops_itself limit=2 start "" "$quiet_case"
   finish
   [ "$rc" -eq 1 ] || fail "expected exit status 1, got $rc"
   expect_text "kelo was stopped by SIGSTOP and did not continue within 2 s"
@@ -156,7 +156,7 @@ stops_itself)
   expect_nothing_left
   ;;
 escapes)
-  KELO_HOSTILE_ROW=escapes KELO_SUITE_KEEP=1 start "" "$quiet_case"
+  KELO_HOSTILE_MODE=escapes KELO_SUITE_KEEP=1 start "" "$quiet_case"
   finish
   [ "$rc" -eq 1 ] || fail "expected exit status 1, got $rc"
   # Not one byte that drives a terminal: ESC, BEL, CR, NUL, a C1 CSI.
@@ -196,13 +196,13 @@ keep_value)
   expect_text "KELO_SUITE_KEEP must be 1 (on), or 0 or empty (off), got 'true'"
   ;;
 in_process)
-  KELO_HOSTILE_ROW=parent_pid KELO_SUITE_IN_PROCESS=1 start "" "$quiet_case"
+  KELO_HOSTILE_MODE=parent_pid KELO_SUITE_IN_PROCESS=1 start "" "$quiet_case"
   suite_pid=$pid
   finish
   [ "$rc" -eq 0 ] || fail "expected exit status 0, got $rc"
   [ "$(cat "$started")" = "$suite_pid" ] || fail "the cases ran in process $(cat "$started"), not in the suite's $suite_pid"
   rm -f "$started"
-  KELO_HOSTILE_ROW=parent_pid start "" "$quiet_case"
+  KELO_HOSTILE_MODE=parent_pid start "" "$quiet_case"
   suite_pid=$pid
   finish
   [ "$(cat "$started")" != "$suite_pid" ] || fail "without the variable the cases ran in the suite's own process"

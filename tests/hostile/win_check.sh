@@ -1,6 +1,6 @@
 #!/bin/bash
-# A Windows tool that leaves processes behind, run against its own suite
-# under Wine: nothing it started may still be running afterwards. Each
+# The Windows hostile tool in a mode that leaves processes behind, run
+# against the suite built on it under Wine: nothing it started may still be running afterwards. Each
 # child it leaves writes a marker file after 3 s if it is still alive, so
 # the check waits past that and requires the marker folder to stay empty.
 #   leaves_children: the case's end must end a plain and a detached child
@@ -15,6 +15,8 @@
 # Usage: win_check.sh leaves_children|kills_suite SUITE.exe WINE_RUN PREFIX
 set -u
 mode=$1
+# Every run of the tool, and every child it starts, inherits the mode.
+export KELO_HOSTILE_MODE=$mode
 suite=$2
 wine_run=$3
 prefix=$4
@@ -50,7 +52,7 @@ if [ "$mode" = kills_suite ]; then
   fi
   grep -qxF 'the suite was ended by exit code 4294967287 (-9) during handoff_integration.handoff_none_when_zib_plexar_missing' \
     "$work/said" || complain "the supervisor did not say what ended the suite"
-  grep -q "& '[^']*hostile_win_kills_suite\.exe' list  # run 1: still running when the suite was ended\$" \
+  grep -q "& '[^']*hostile_tool\.exe' list  # run 1: still running when the suite was ended\$" \
     "$work/said" || complain "no repro line for the run that was going on"
   # The tool wrote its HOME, the sandbox (C:\...), down; on Wine's C: drive
   # it is in the prefix.
@@ -79,7 +81,7 @@ alive=$(ls -A "$work/markers")
 [ -z "$alive" ] || complain "still running 6 s after the suite ended (their markers): $alive"
 
 if [ "$mode" = leaves_children ]; then
-  named=$(grep -c '^still running at the end of the case, killed: pid [0-9]*: .*hostile_win_leaves_children\.exe' \
+  named=$(grep -c '^still running at the end of the case, killed: pid [0-9]*: .*hostile_tool\.exe' \
     "$work/out")
   [ "$named" -eq 2 ] || complain "expected the case to name its 2 leftover processes, it named $named"
   # A failing case's exit status comes through the supervisor unchanged:

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 namespace verdict {
-namespace {
 
 std::vector<std::string> split(std::string_view text, char sep) {
   std::vector<std::string> parts;
@@ -16,16 +15,21 @@ std::vector<std::string> split(std::string_view text, char sep) {
   }
 }
 
-}  // namespace
-
-std::vector<Check> read_checks(std::istream& in) {
-  std::vector<Check> checks;
+std::vector<TableLine> read_table(std::istream& in) {
+  std::vector<TableLine> lines;
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
     if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> fields = split(line, '\t');
+    lines.push_back({number, split(line, '\t')});
+  }
+  return lines;
+}
+
+std::vector<Check> read_checks(std::istream& in) {
+  std::vector<Check> checks;
+  for (const auto& [number, fields] : read_table(in)) {
     if (fields.size() != 3 || fields[0].empty() || fields[1].empty() || fields[2].empty()) {
       throw std::runtime_error("checks line " + std::to_string(number) +
                                ": expected case<TAB>id<TAB>needles");

@@ -20,6 +20,19 @@ struct Check {
   std::vector<std::string> needles;
 };
 
+// The parts of `text` between the `sep`s, empty ones included.
+std::vector<std::string> split(std::string_view text, char sep);
+
+// A line of a tab-separated table: its number (from 1) and its fields.
+struct TableLine {
+  int number = 0;
+  std::vector<std::string> fields;
+};
+
+// The lines of a tab-separated table, blank lines and lines starting with
+// '#' skipped.
+std::vector<TableLine> read_table(std::istream& in);
+
 // Reads tab-separated rows "case<TAB>check id<TAB>needle[|needle...]".
 // Blank lines and lines starting with '#' are skipped. Throws
 // std::runtime_error naming the line of a malformed row.

@@ -5,6 +5,7 @@
 //   suite_verdict run --suite PATH --label NAME --checks FILE [--expect-fail a,b:timeout]
 //                     [--case-limit SECONDS] [--bound SECONDS] [--jobs N] [--report FILE]
 //                     [--outside] [--clean] [--output-bound BYTES] [--drop-to USER]
+//                     [--run-limit SECONDS] [--rows FILE --row MODE]
 //   suite_verdict summary --checks FILE --reports DIR --labels a,b,...
 //
 // `run` gives every case its own process and its own time limit, so a tool
@@ -19,7 +20,11 @@
 // temporary folder, no process left for the runner to end and every failure
 // through a listed check; --output-bound caps what the suite prints over all
 // cases; --drop-to runs the suite as that user when the runner is root
-// (exit code 77, skipped, when it cannot).
+// (exit code 77, skipped, when it cannot); --run-limit sets the suite's
+// ceiling on runs without a time limit and counts a run that met it as a
+// check of every case. --rows and --row take the expected failures and
+// these options from a hostile tool's row, set its mode on the suites and
+// require the tool to have marked that it ran in it (hostile_rows.h).
 // `summary` reads the reports of a set of runs and says how many of them
 // were caught and which checks were seen to fire.
 #include <algorithm>
@@ -41,6 +46,7 @@
 #include "case_end/remove_tree.h"
 #include "checks.h"
 #include "hostile_checks.h"
+#include "hostile_rows.h"
 #include "process/subprocess.h"
 #include "suite_processes.h"
 #include "verdict_args.h"
@@ -129,6 +135,7 @@ CaseResult run_case(SuiteProcesses& processes, const Options& options, const Run
     args.insert(args.end(), request.args.begin(), request.args.end());
     request.args = std::move(args);
   }
+  request.env_overrides = options.env;
   if (setting.outside) {
     request.env_overrides.emplace_back(OutsideFolder::kVariable, setting.outside->string());
   }
@@ -244,10 +251,12 @@ std::string first_line(const std::string& text) {
   return last;
 }
 
-int run_command(const Options& options) {
+int run_command(Options options) {
   // A report left from an earlier run must not stand in for this one.
   if (!options.report.empty()) std::filesystem::remove(options.report);
-  const std::vector<Check> checks = load_checks(options.checks);
+  std::vector<Check> checks = load_checks(options.checks);
+  apply_hostile_row(options, checks);
+  apply_run_limit(options, checks);
   const std::vector<Expectation> expected = parse_expectations(options.expect_fail);
   const std::vector<std::string> names = list_cases(options.suite);
 
@@ -265,9 +274,13 @@ int run_command(const Options& options) {
     RunSetting setting;
     std::optional<OutsideFolder> outside;
     if (options.outside) setting.outside = outside.emplace(scratch.path() / "outside").path();
+    const std::filesystem::path seen = scratch.path() / "seen";
+    std::filesystem::create_directory(seen);
+    if (!options.rows.empty()) options.env.emplace_back(kHostileSeenVariable, seen.string());
     if (!options.drop_to.empty()) {
       std::string why_not;
-      setting.prefix = drop_to(options.drop_to, {scratch.path(), scratch.path() / "tmp"}, why_not);
+      setting.prefix =
+          drop_to(options.drop_to, {scratch.path(), scratch.path() / "tmp", seen}, why_not);
       if (!why_not.empty()) {
         std::cout << options.label << ": skipped: " << why_not << "\n";
         return kSkipped;
@@ -298,7 +311,8 @@ int run_command(const Options& options) {
     const int ended = processes.end_leftovers();
     if (ended > 0) std::cout << "ended " << ended << " process(es) the tool left running\n";
     elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    hostile_faults = hostile_checks(options, runs, scratch.path(), outside, ended);
+    hostile_faults = hostile_checks(options, runs, scratch.path(), outside, ended) +
+                     mode_not_seen(options, seen);
   }
   std::vector<CaseResult> results;
   for (const CaseRun& run : runs) results.push_back(run.result);

@@ -19,28 +19,29 @@ std::vector<std::string> split_list(const std::string& text) {
 
 int to_seconds(const std::string& text) {
   std::size_t used = 0;
-  const int value = std::stoi(text, &used);
-  if (used != text.size() || value <= 0) throw std::runtime_error("not a positive number: " + text);
+  int value = 0;
+  try {
+    value = std::stoi(text, &used);
+  } catch (const std::logic_error&) {
+    used = 0;  // no number at all, or one out of range
+  }
+  if (used == 0 || used != text.size() || value <= 0) {
+    throw std::runtime_error("not a positive number: " + text);
+  }
   return value;
 }
 
 }  // namespace
 
-Options parse_args(int argc, char** argv) {
-  if (argc < 2) throw std::runtime_error("usage: suite_verdict run|summary [options]");
-  Options options;
-  options.mode = argv[1];
-  if (options.mode != "run" && options.mode != "summary") {
-    throw std::runtime_error("unknown mode " + options.mode);
-  }
-  for (int i = 2; i < argc; ++i) {
-    const std::string_view flag = argv[i];
+void apply_options(Options& options, const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view flag = args[i];
     if (flag == "--outside" || flag == "--clean") {
       (flag == "--outside" ? options.outside : options.clean) = true;
       continue;
     }
-    if (i + 1 >= argc) throw std::runtime_error("missing value after " + std::string(flag));
-    const std::string value = argv[++i];
+    if (i + 1 >= args.size()) throw std::runtime_error("missing value after " + std::string(flag));
+    const std::string& value = args[++i];
     if (flag == "--suite")
       options.suite = value;
     else if (flag == "--label")
@@ -59,6 +60,12 @@ Options parse_args(int argc, char** argv) {
       options.output_bound = static_cast<std::size_t>(to_seconds(value));
     else if (flag == "--drop-to")
       options.drop_to = value;
+    else if (flag == "--run-limit")
+      options.run_limit_s = to_seconds(value);
+    else if (flag == "--rows")
+      options.rows = value;
+    else if (flag == "--row")
+      options.row = value;
     else if (flag == "--report")
       options.report = value;
     else if (flag == "--reports")
@@ -68,8 +75,22 @@ Options parse_args(int argc, char** argv) {
     else
       throw std::runtime_error("unknown option " + std::string(flag));
   }
+}
+
+Options parse_args(int argc, char** argv) {
+  if (argc < 2) throw std::runtime_error("usage: suite_verdict run|summary [options]");
+  Options options;
+  options.mode = argv[1];
+  if (options.mode != "run" && options.mode != "summary") {
+    throw std::runtime_error("unknown mode " + options.mode);
+  }
+  apply_options(options, std::vector<std::string>(argv + 2, argv + argc));
   if (options.checks.empty()) throw std::runtime_error("--checks is required");
-  if (options.mode == "run" && (options.suite.empty() || options.label.empty())) {
+  if (options.rows.empty() != options.row.empty()) {
+    throw std::runtime_error("--rows and --row go together");
+  }
+  if (options.mode == "run" &&
+      (options.suite.empty() || (options.label.empty() && options.row.empty()))) {
     throw std::runtime_error("run needs --suite and --label");
   }
   return options;
