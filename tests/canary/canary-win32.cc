@@ -3,8 +3,9 @@
 // a process whose program lies in the temporary folder (a tool copy) is
 // found among all of the system's processes. A process is told from a later
 // one given the same pid by its creation time.
-#include <tlhelp32.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cwctype>
