@@ -25,8 +25,10 @@ extern const char* const kNoInstallPath;
 //    user's own, their agent running the same file), or any process whose
 //    HOME is a sandbox in `tmp` (a script tool runs as its interpreter).
 //  - Windows: every process this program starts while the watch lives is
-//    put into a job that it cannot leave, however it detaches; the watch
-//    ends whatever of the job still runs when it goes.
+//    put into a job that it cannot leave, however it detaches, and the
+//    watch ends whatever of the job still runs when it goes; besides, a
+//    process whose program lies in `tmp` is found among all of the
+//    system's. `binaries` are not needed: the job says whose a process is.
 class ProcessWatch {
  public:
   // Nothing, with `error` set, when the watch cannot be had.
