@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Shows that each check of canary.sh can fail: plants a canary in a fresh
+# Shows that each check of suite_canary can fail: plants a canary in a fresh
 # folder, then puts back one fault at a time (a changed byte, mode or name in
 # the canary home, a leftover in the temporary folder, a process running from
 # there, a suite's process running a listed tool binary, a process whose HOME
@@ -7,7 +7,8 @@
 # and to pass again once it is undone. The user's own process of the tool
 # binary must not be blamed, and a second run must wait for the first owner
 # of the folder, but not for one that is gone.
-#   canary_selftest.sh CANARY_SH
+# check-empty must fail on the same leftovers and pass without them.
+#   canary_selftest.sh SUITE_CANARY
 set -euo pipefail
 
 canary=$1
@@ -26,13 +27,13 @@ trap cleanup EXIT
 
 cp "$(command -v sleep)" "$tool"
 export KELO_CANARY_BINARIES=$tool
-bash "$canary" setup "$dir" >/dev/null
+"$canary" setup "$dir" >/dev/null
 
 failures=0
 # expect_check pass|fail [message]: runs the check and judges its outcome.
 expect_check() {
   local want=$1 message=${2:-} output rc=0
-  output=$(bash "$canary" check "$dir" 2>&1) || rc=$?
+  output=$("$canary" check "$dir" 2>&1) || rc=$?
   if [[ $want == pass && $rc -ne 0 ]]; then
     echo "FAIL: check failed with nothing wrong:"$'\n'"$output"
     failures=$((failures + 1))
@@ -80,13 +81,30 @@ expect_check fail "canary home $home was changed"
 rmdir "$home/.zib/keloery/extra"
 expect_check pass
 
+# expect_empty pass|fail [name]: the same for check-empty on the folder.
+expect_empty() {
+  local want=$1 name=${2:-} output rc=0
+  output=$("$canary" check-empty "$tmp" 2>&1) || rc=$?
+  if [[ $want == pass && ($rc -ne 0 || -n $output) ]]; then
+    echo "FAIL: check-empty failed on an empty folder (exit $rc):"$'\n'"$output"
+    failures=$((failures + 1))
+  elif [[ $want == fail && ($rc -eq 0 || $output != *"left behind in the temporary folder $tmp:"$'\n'"$name"*) ]]; then
+    echo "FAIL: check-empty did not name \"$name\" (exit $rc):"$'\n'"$output"
+    failures=$((failures + 1))
+  fi
+}
+expect_empty pass
+
 mkdir "$tmp/kelo-suite-left"
 expect_check fail "left behind in the temporary folder"
+expect_empty fail kelo-suite-left
 rmdir "$tmp/kelo-suite-left"
 touch "$tmp/.hidden-left"
 expect_check fail "left behind in the temporary folder"
+expect_empty fail .hidden-left
 rm "$tmp/.hidden-left"
 expect_check pass
+expect_empty pass
 
 cp "$tool" "$tmp/kelo"
 run_in_background "$tmp/kelo"
@@ -131,12 +149,12 @@ sleep 60 &
 other=$!
 pids+=("$other")
 echo "$other $(start_time "$other")" >"$dir.owner"
-output=$(timeout 3 bash "$canary" setup "$dir" 2>&1) && rc=0 || rc=$?
+output=$(timeout 3 "$canary" setup "$dir" 2>&1) && rc=0 || rc=$?
 if [[ $rc -ne 124 || $output != *"is in use by another ctest run (pid $other); waiting"* ]]; then
   echo "FAIL: setup did not wait for the run that owns the folder (exit $rc):"$'\n'"$output"
   failures=$((failures + 1))
 fi
-bash "$canary" setup "$dir" >"$work/setup.out" 2>&1 &
+"$canary" setup "$dir" >"$work/setup.out" 2>&1 &
 waiting=$!
 sleep 1.5
 stop_background
@@ -146,7 +164,7 @@ if ! timeout 60 tail --pid="$waiting" -f /dev/null || ! wait "$waiting" ||
   failures=$((failures + 1))
 fi
 echo "999999999 1" >"$dir.owner"
-if ! output=$(timeout 10 bash "$canary" setup "$dir" 2>&1) || [[ $output == *waiting* ]]; then
+if ! output=$(timeout 10 "$canary" setup "$dir" 2>&1) || [[ $output == *waiting* ]]; then
   echo "FAIL: setup waited for an owner that is gone:"$'\n'"$output"
   failures=$((failures + 1))
 fi

@@ -2,9 +2,11 @@
 # A tool that kills the suite's worker in the middle of a case: the
 # supervisor must say what ended it and during which case, show the run that
 # was going on, end what was left running, remove the case's sandboxes and
-# exit non-zero. Usage: kill_check.sh SUITE (built against the hostile tool)
+# exit non-zero. Usage: kill_check.sh SUITE CANARY (SUITE built against the
+# hostile tool; CANARY is suite_canary, which finds what is left)
 set -u
 suite=$1
+canary_program=$2
 case_name=trampoline_forwards_to_new_binary
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -22,7 +24,7 @@ grep -q "/kelo-suite-.*' whoami </dev/null  # run 1: still running when the suit
 grep -q '^still running after the suite ended, killed: pid ' "$scratch/out" ||
   fail "the supervisor named no leftover process"
 grep -q '^sandbox removed: ' "$scratch/out" || fail "the supervisor named no removed sandbox"
-[ -z "$(ls -A "$scratch/tmp")" ] || fail "left in the temporary folder: $(ls -A "$scratch/tmp")"
+left=$("$canary_program" check-empty "$scratch/tmp" 2>&1) || fail "$left"
 # Nothing the case started may still run: every run carries its sandbox
 # home in its environment.
 left=$(grep -lsaz -- "^HOME=$scratch/tmp/" /proc/[0-9]*/environ 2>/dev/null)

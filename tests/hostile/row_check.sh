@@ -4,14 +4,16 @@
 # tool, and checks what the suite did about it: that it ended, what it said,
 # and what it left. Exit 77 when this machine cannot show the row (no root
 # for a mount, no terminal to be had, no immutable flag).
-#   row_check.sh ROW SUITE TOOL [CANARY_SH]
+#   row_check.sh ROW SUITE TOOL CANARY
+# CANARY is suite_canary (tests/canary), which plants and checks the
+# canary and finds what is left in a temporary folder.
 # The row verdict_scratch also takes ROW_VERDICT (suite_verdict) and
 # ROW_CHECKS (the checks it reads) from the environment.
 set -u
 row=$1
 suite=$2
 tool=$3
-canary_sh=${4:-}
+canary_program=$4
 scratch=$(mktemp -d)
 mkdir "$scratch/tmp"
 out=$scratch/out
@@ -48,7 +50,8 @@ expect_text() {
   grep -qF -- "$1" "$out" || fail "the output does not say: $1"
 }
 expect_tmp_empty() {
-  [ -z "$(ls -A "$scratch/tmp")" ] || fail "left in the temporary folder: $(ls -A "$scratch/tmp")"
+  local left
+  left=$("$canary_program" check-empty "$scratch/tmp" 2>&1) || fail "$left"
 }
 
 # A case that a tool doing nothing at all passes: whatever fails it below
@@ -121,10 +124,10 @@ writes_tmpdir | script_leftover)
   # tool left outside its sandbox.
   canary=$scratch/canary
   export KELO_CANARY_BINARIES=$tool
-  bash "$canary_sh" setup "$canary" >/dev/null || fail "cannot plant the canary"
+  "$canary_program" setup "$canary" >/dev/null || fail "cannot plant the canary"
   tmp=$canary/tmp HOME=$canary/home run_suite "$quiet_case"
   check_rc=0
-  check=$(bash "$canary_sh" check "$canary" 2>&1) || check_rc=$?
+  check=$("$canary_program" check "$canary" 2>&1) || check_rc=$?
   if [ "$row" = writes_tmpdir ]; then
     [ "$check_rc" -ne 0 ] || fail "the canary passed with a stray file in its temporary folder"
     [[ $check == *"kelo-hostile-stray-"* ]] || fail "the canary did not name the stray file: $check"
@@ -138,7 +141,7 @@ writes_tmpdir | script_leftover)
     mkdir -p "$canary/tmp/kelo-suite-x/home"
     HOME=$canary/tmp/kelo-suite-x/home "$tool" list >/dev/null 2>&1
     rm -rf "$canary/tmp/kelo-suite-x"  # only the process is left to see
-    check=$(bash "$canary_sh" check "$canary" 2>&1) && fail "the canary missed the script's leftover"
+    check=$("$canary_program" check "$canary" 2>&1) && fail "the canary missed the script's leftover"
     for environ in $(grep -lsaz -- "^HOME=$canary/tmp/kelo-suite-x/home" /proc/[0-9]*/environ); do
       pid=${environ#/proc/}
       kill -KILL "${pid%/environ}" 2>/dev/null

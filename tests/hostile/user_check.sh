@@ -1,7 +1,7 @@
 #!/bin/bash
 # What users do every day, each row run against the suite and checked for
 # what the suite said, how it ended and what it left:
-#   user_check.sh ROW SUITE STAND_IN_SUITE
+#   user_check.sh ROW SUITE STAND_IN_SUITE CANARY (suite_canary)
 # SUITE is built against hostile_tool (KELO_HOSTILE_MODE picks what the tool
 # does), STAND_IN_SUITE against the stand-in tool. Rows:
 #   interrupt, quit   Ctrl-C / Ctrl-\ to the suite's process group mid-case
@@ -20,6 +20,7 @@ set -u
 row=$1
 suite=$2
 stand_in_suite=$3
+canary_program=$4
 scratch=$(mktemp -d)
 tmp=$scratch/tmp
 mkdir "$tmp"
@@ -43,7 +44,8 @@ expect_text() {
   grep -qF -- "$1" "$out" || fail "the output does not say: $1"
 }
 expect_nothing_left() {
-  [ -z "$(ls -A "$tmp")" ] || fail "left in the temporary folder: $(ls -A "$tmp")"
+  local left
+  left=$("$canary_program" check-empty "$tmp" 2>&1) || fail "$left"
   # Every run inherits KELO_HOSTILE_STARTED from the suite (TMPDIR may hold
   # a line break, which no grep pattern can).
   local left

@@ -77,15 +77,6 @@ std::string OutsideFolder::changes() const {
   return text;
 }
 
-std::vector<std::string> entries_in(const fs::path& dir) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-    names.push_back(it->path().filename().string());
-  }
-  return names;
-}
-
 std::vector<std::string> drop_to(const std::string& user, const std::vector<fs::path>& writable,
                                  std::string& why_not) {
 #ifdef _WIN32

@@ -1,6 +1,7 @@
 // What a hostile tool's run must leave as it found it, beyond which cases
-// failed: a folder outside every sandbox that the tool links to, an empty
-// temporary folder, and the suite's output within a bound. Also how a run
+// failed: a folder outside every sandbox that the tool links to, and the
+// suite's output within a bound (the empty temporary folder is the
+// canary's check, tests/canary). Also how a run
 // drops to an unprivileged user, since permission bits do not stop root.
 #pragma once
 
@@ -27,9 +28,6 @@ class OutsideFolder {
   std::filesystem::path path_;
   std::map<std::string, std::string> before_;
 };
-
-// The entries directly inside `dir`, by name.
-std::vector<std::string> entries_in(const std::filesystem::path& dir);
 
 // How to run a program as `user` when this process is root: the argument
 // vector to put in front of the program's own. Empty when no change is

@@ -43,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+#include "canary.h"
 #include "case_end/remove_tree.h"
 #include "checks.h"
 #include "hostile_checks.h"
@@ -205,9 +206,7 @@ std::string hostile_checks(const Options& options, const std::vector<CaseRun>& r
                            const std::optional<OutsideFolder>& outside, int orphans_ended) {
   std::string faults;
   if (options.clean) {
-    for (const std::string& name : entries_in(scratch / "tmp")) {
-      faults += "left in the temporary folder: " + name + "\n";
-    }
+    faults += canary::tmp_check(scratch / "tmp");
     if (orphans_ended > 0) {
       faults += std::to_string(orphans_ended) + " process(es) still running after their case\n";
     }

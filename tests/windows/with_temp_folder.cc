@@ -6,28 +6,30 @@
 // lengthens the name until the folder's full path is N characters long.
 // --record also sets KELO_SUITE_RECORD to the folder's name followed by
 // " records", next to it, and fails unless the program wrote a record there.
-// --canary runs the program as a user whose profile is a canary (the
-// folder's name followed by " profile", canary_home.h): USERPROFILE, APPDATA
+// --canary runs the program as a user whose profile is a canary home (the
+// folder's name followed by " profile", tests/canary): USERPROFILE, APPDATA
 // and LOCALAPPDATA point there, and the run fails if the profile changed in
 // any byte or name, or if a process the program started still runs after
-// it ended (every process it starts is in a job of this program's).
+// it ended (every process it starts is in a job of this program's). With or
+// without it, the run fails if anything is left in the temporary folder.
 //
 // Under Wine a value set on the Linux side does not reach a Windows
 // program's TMP and TEMP; one Windows program handing them to another does.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <variant>
 #include <vector>
 
-#include "canary_home.h"
+#include "canary.h"
+#include "canary_platform.h"
 #include "case_end/remove_tree.h"
 #include "options/suite_options.h"
 #include "probe/probe_os.h"
-#include "process/job.h"
 #include "process/subprocess.h"
 #include "text.h"
 
@@ -125,19 +127,21 @@ int main(int argc, char** argv) {
                            {"TEMP", suite::path_env_value(folder)}};
   if (record)
     request.env_overrides.emplace_back(suite::kRecordVariable, suite::path_env_value(records));
-  std::optional<canary::CanaryHome> canary_home;
-  std::string job_error;
-  const std::optional<suite::Job> job = suite::Job::create(job_error);
+  std::optional<canary::Snapshot> planted;
+  std::unique_ptr<canary::ProcessWatch> watch;
   if (with_canary) {
-    std::string plant_error;
-    canary_home = canary::CanaryHome::plant(profile, plant_error);
-    if (!plant_error.empty()) return say(plant_error, 1);
-    for (auto& variable : canary_home->variables()) request.env_overrides.push_back(variable);
-    if (!job) return say("cannot create a job object: " + job_error, 1);
-    suite::set_enclosing_job(&*job);
+    std::string canary_error;
+    planted = canary::plant({profile, folder}, canary_error);
+    if (!planted) return say(canary_error, 1);
+    request.env_overrides.insert(
+        request.env_overrides.end(),
+        {{"USERPROFILE", suite::path_env_value(profile)},
+         {"APPDATA", suite::path_env_value(profile / "AppData" / "Roaming")},
+         {"LOCALAPPDATA", suite::path_env_value(profile / "AppData" / "Local")}});
+    watch = canary::ProcessWatch::start(folder, {}, canary_error);
+    if (!watch) return say(canary_error, 1);
   }
   const suite::RunOutcome outcome = suite::run_process(request);
-  suite::set_enclosing_job(nullptr);
   if (const auto* start_error = std::get_if<suite::StartError>(&outcome)) {
     (void)suite::remove_tree(folder);
     return say(start_error->description, 1);
@@ -147,30 +151,18 @@ int main(int argc, char** argv) {
   probe_os::write_all(2, run.stderr_bytes);
 
   int status = run.exit_code;
-  std::string left;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    left += "\n  " + suite::path_env_value(entry.path().filename());
+  std::string faults = planted ? canary::home_check(profile, *planted) : std::string();
+  faults += canary::tmp_check(folder);
+  if (watch) {
+    std::string why;
+    faults += canary::process_check(watch->still_running(why), why);
+    watch.reset();  // ends what still runs
   }
-  if (!left.empty()) {
-    say("left in the temporary folder " + suite::path_env_value(folder) + " (" +
-            std::to_string(folder.native().size()) + " characters):" + left,
-        0);
+  if (!faults.empty()) {
+    probe_os::write_all(2, faults);
     if (status == 0) status = 1;
   }
-  if (canary_home) {
-    if (const std::string changes = canary_home->changes(); !changes.empty()) {
-      say("the canary profile " + suite::path_env_value(profile) + " was changed:" + changes, 0);
-      if (status == 0) status = 1;
-    }
-    for (const suite::LeftoverProcess& process : job->running()) {
-      say("still running after the program ended: pid " + std::to_string(process.pid) + ": " +
-              process.command_line,
-          0);
-      if (status == 0) status = 1;
-    }
-    job->terminate_and_wait(1, 5000);
-    (void)suite::remove_tree(profile);
-  }
+  if (planted) (void)suite::remove_tree(profile);
   if (record) {
     int files = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(records, error)) {
