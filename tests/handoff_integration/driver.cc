@@ -5,14 +5,11 @@
 #include <utility>
 #include <variant>
 
-#include "case_end/case_record.h"
-#include "case_end/repro.h"
+#include "events/case_events.h"
 #include "failure.h"
 #include "kelo_bin.h"
 #include "options/suite_options.h"
 #include "process/exit_report.h"
-#include "record/case_recording.h"
-#include "supervisor/report.h"
 #include "text.h"
 #include "user_folders.h"
 
@@ -42,12 +39,12 @@ RunOutcome ToolCommand::output() const {
       request_.time_limit ? std::chrono::seconds(0)
                           : suite_options().run_ceiling.value_or(std::chrono::seconds(0));
   if (ceiling.count() > 0) request.time_limit = ceiling;
-  tell_supervisor(Report::kBegin, repro_command(request_));
+  // Told as asked for: the ceiling is the suite's, not part of the run.
+  announce_run_begins(request_);
   const auto start = std::chrono::steady_clock::now();
   RunOutcome outcome = run_process(request);
   const auto duration = std::chrono::steady_clock::now() - start;
-  note_tool_run(request_, outcome, duration);
-  record_tool_run(request_, outcome, duration);  // KELO_SUITE_RECORD only (record/)
+  announce_run_ended(RunEnded{request_, outcome, duration});
   const auto* run = std::get_if<ToolRun>(&outcome);
   if (ceiling.count() > 0 && run != nullptr && run->timed_out) {
     // Not a check of the case: the tool broke the suite's own bound. A tool

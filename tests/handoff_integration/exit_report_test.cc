@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "case_end/case_record.h"
+#include "case_end/repro.h"
 #include "driver.h"
 #include "kelo_bin.h"
 #include "record/run_line.h"
@@ -34,13 +34,12 @@ constexpr Row kRows[] = {{"3", "exit 3"}};
 TEST(ExitReportTest, ARunsEndReadsAsTheSystemNamesIt) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.code);
-    CaseRecord record;
     const ToolRun run = require_run(ToolCommand(kelo_bin()).arg("exit").arg(row.code).output(),
                                     "failed to run the probe");
     EXPECT_EQ(testing::PrintToString(exit_of(run)), row.said);
     EXPECT_EQ(exit_text(run), row.said);
-    const std::string notes = record.finish(true).notes;
-    EXPECT_TRUE(contains(notes, std::string("# run 1: ") + row.said + " after ")) << notes;
+    const std::string repro = repro_line({}, 1, run_ending(run), {});
+    EXPECT_TRUE(contains(repro, std::string("# run 1: ") + row.said + " after ")) << repro;
 
     const nlohmann::ordered_json line =
         run_record(1, ToolCommand(kelo_bin()).request(), run, {}, PathPlaceholders(), {});

@@ -3,8 +3,8 @@
 // Case bodies use GoogleTest's fatal assertions directly. Helpers called from
 // a case (fixtures, the driver's start errors) cannot end the case with an
 // ASSERT, so they throw CaseFailure; the case table's wrapper turns it into
-// the case's failure message. Temporary directories are handed to the
-// case's record as the exception propagates, and removed when the case ends
+// the case's failure message. Temporary directories the case made stay as
+// the exception propagates, and are removed when the case ends
 // (case_end/case_record.h).
 #pragma once
 

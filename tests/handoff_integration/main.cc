@@ -1,15 +1,20 @@
 // Entry of the suite: hands the case table to GoogleTest, which reads the
-// command line, selects, runs and reports the cases.
+// command line, selects, runs and reports the cases, and tells each case's
+// beginning and end to those who listen to the case events: the
+// supervisor's report, the case's record and, when asked for, the recorder.
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "case_end/case_processes.h"
 #include "case_end/case_record.h"
 #include "case_table.h"
+#include "events/case_events.h"
 #include "failure.h"
+#include "kelo_bin.h"
 #include "options/suite_options.h"
 #include "process/console.h"
 #include "record/case_recording.h"
@@ -19,30 +24,56 @@
 
 namespace {
 
+// A case begins when GoogleTest starts it and ends once its result is
+// final, failures of its end and a skip included.
+class CaseAnnouncer : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const testing::TestInfo& info) override {
+    suite::announce_case_begins(info.test_suite_name(), info.name());
+  }
+
+  void OnTestEnd(const testing::TestInfo& info) override {
+    const testing::TestResult& result = *info.result();
+    suite::CaseResult said;
+    said.outcome = result.Skipped()  ? suite::CaseOutcome::kSkipped
+                   : result.Failed() ? suite::CaseOutcome::kFailed
+                                     : suite::CaseOutcome::kPassed;
+    for (int i = 0; i < result.total_part_count(); ++i) {
+      const testing::TestPartResult& part = result.GetTestPartResult(i);
+      if (!part.failed() && !part.skipped()) continue;
+      if (!said.message.empty()) said.message += "\n";
+      said.message += part.message();
+    }
+    suite::announce_case_ends(said);
+  }
+};
+
 // Runs one descriptor. An ignored case is skipped with its reason unless
 // disabled tests were asked for; a CaseFailure thrown by a helper becomes
 // the case's failure message.
 class CaseTest : public testing::Test {
  public:
-  explicit CaseTest(const suite::CaseDescriptor& descriptor) : descriptor_(descriptor) {}
+  CaseTest(const suite::CaseDescriptor& descriptor, suite::CaseRecord& record)
+      : descriptor_(descriptor), record_(record) {}
 
   void TestBody() override {
     if (descriptor_.ignore && !GTEST_FLAG_GET(also_run_disabled_tests)) {
       GTEST_SKIP() << descriptor_.ignore_reason;
     }
-    suite::tell_supervisor(suite::Report::kCase,
-                           std::string("handoff_integration.") + std::string(descriptor_.name));
-    suite::CaseRecord record;
     try {
       descriptor_.body();
     } catch (const suite::CaseFailure& failure) {
       ADD_FAILURE() << suite::printable(failure.what());
+    } catch (...) {
+      // Said before GoogleTest reports what was thrown.
+      record_.finish_unreported(true);
+      throw;
     }
     // The case's end: what it left running, its sandboxes, and the way
     // back to a failure. A sandbox that cannot be removed fails the case.
     // Everything here may carry what the tool wrote or named, which must
     // not reach the terminal as control characters.
-    const suite::CaseRecord::Ending ending = record.finish(HasFailure());
+    const suite::CaseRecord::Ending ending = record_.finish(HasFailure());
     std::cout << suite::printable(ending.notes) << std::flush;
     for (const std::string& error : ending.removal_errors) {
       ADD_FAILURE() << "sandbox not removed: " << suite::printable_line(error);
@@ -51,6 +82,7 @@ class CaseTest : public testing::Test {
 
  private:
   const suite::CaseDescriptor& descriptor_;
+  suite::CaseRecord& record_;
 };
 
 }  // namespace
@@ -65,14 +97,19 @@ int main(int argc, char** argv) {
   }
   if (const std::optional<int> status = suite::supervise(argc, argv)) return *status;
   testing::InitGoogleTest(&argc, argv);
-  suite::record_cases_if_asked();  // KELO_SUITE_RECORD only (record/)
+  suite::SupervisorReport report;
+  suite::CaseRecord record;
+  const std::unique_ptr<suite::CaseRecorder> recorder = suite::recorder_if_asked(suite::kelo_bin());
+  const suite::Listening listening({&report, &record, recorder.get()});
+  testing::UnitTest::GetInstance()->listeners().Append(new CaseAnnouncer);
   if (const std::string limitation = suite::keep_descendants_in_reach(); !limitation.empty()) {
     std::cout << limitation << std::flush;
   }
   for (const suite::CaseDescriptor& descriptor : suite::case_table()) {
     testing::RegisterTest("handoff_integration", std::string(descriptor.name).c_str(), nullptr,
-                          nullptr, __FILE__, __LINE__,
-                          [&descriptor]() -> CaseTest* { return new CaseTest(descriptor); });
+                          nullptr, __FILE__, __LINE__, [&descriptor, &record]() -> CaseTest* {
+                            return new CaseTest(descriptor, record);
+                          });
   }
   return RUN_ALL_TESTS();
 }

@@ -1,27 +1,70 @@
 // The end of a case: processes it left running are named and killed (but
 // not before), a failing case gives a shell line per tool run, and a
-// sandbox that cannot be removed is reported. kelo_bin() is driver_probe.
+// sandbox that cannot be removed is reported. The record hears the runs
+// as the driver announces them; driver_probe stands in for the tool.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "case_end/case_processes.h"
 #include "case_end/case_record.h"
 #include "case_end/repro.h"
 #include "case_end/temp_dir.h"
-#include "driver.h"
+#include "events/case_events.h"
 #include "failure.h"
-#include "kelo_bin.h"
+#include "process/subprocess.h"
 #include "text.h"
+
+#ifndef DRIVER_PROBE_PATH
+#error "DRIVER_PROBE_PATH must name the driver_probe binary"
+#endif
 
 namespace suite {
 namespace {
 
+const std::filesystem::path kProbe = DRIVER_PROBE_PATH;
+
 bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+ProcessRequest command(std::vector<std::string> args, std::filesystem::path program = kProbe) {
+  ProcessRequest request;
+  request.program = std::move(program);
+  request.args = std::move(args);
+  return request;
+}
+
+// The run's result; a run that did not start fails the test.
+ToolRun started(const RunOutcome& outcome) {
+  if (const auto* error = std::get_if<StartError>(&outcome)) {
+    ADD_FAILURE() << "did not start: " << error->description;
+    return {};
+  }
+  return std::get<ToolRun>(outcome);
+}
+
+// Runs `request` with its beginning and end announced, as the driver does.
+RunOutcome announced_run(const ProcessRequest& request) {
+  announce_run_begins(request);
+  const auto start = std::chrono::steady_clock::now();
+  RunOutcome outcome = run_process(request);
+  announce_run_ended(RunEnded{request, outcome, std::chrono::steady_clock::now() - start});
+  return outcome;
+}
+
+// A case under way with its record listening, as the suite's entry has it.
+struct InCase {
+  CaseRecord record;
+  const Listening listening{&record};
+  const CaseScope scope{"CaseEndTest", "a_case"};
+};
 
 // The number after `key` in `text`, or -1.
 long value_after(const std::string& text, const std::string& key) {
@@ -34,20 +77,19 @@ TEST(CaseEndTest, DetachedProcessLivesUntilTheCaseEndsThenIsNamedAndKilled) {
   pid_t daemon = -1;
   CaseRecord::Ending ending;
   {
-    CaseRecord record;
-    const ToolRun run = require_run(ToolCommand(kelo_bin()).arg("daemon").arg("60000").output(),
-                                    "failed to run the probe");
+    InCase in_case;
+    const ToolRun run = started(announced_run(command({"daemon", "60000"})));
     daemon = static_cast<pid_t>(value_after(run.stdout_bytes, "daemon-pid:"));
     ASSERT_GT(daemon, 0) << run.stdout_bytes;
     // Like an agent from `live start`, it must outlive its run and the
     // case's later runs.
     EXPECT_TRUE(alive(daemon));
-    (void)ToolCommand(kelo_bin()).arg("exit").arg("0").output();
+    (void)announced_run(command({"exit", "0"}));
     EXPECT_TRUE(alive(daemon));
-    ending = record.finish(false);
+    ending = in_case.record.finish(false);
   }
   EXPECT_TRUE(contains(ending.notes, "killed: pid " + std::to_string(daemon) + ": " +
-                                         kelo_bin().string() + " daemon 60000\n"))
+                                         kProbe.string() + " daemon 60000\n"))
       << ending.notes;
   EXPECT_FALSE(alive(daemon)) << "pid " << daemon << " still running";
 }
@@ -60,23 +102,17 @@ TEST(CaseEndTest, FailingCaseGivesALinePerRunThatRepeatsIt) {
   const std::filesystem::path tool = bin.path() / "a=b" / "kelo";
   std::filesystem::create_directory(tool.parent_path());
   std::error_code copy_error;
-  copy_program_file(kelo_bin(), tool, copy_error);
+  copy_program_file(kProbe, tool, copy_error);
   ASSERT_FALSE(copy_error) << copy_error.message();
   ToolRun first;
   CaseRecord::Ending ending;
   {
-    CaseRecord record;
-    first = require_run(ToolCommand(tool)
-                            .env("KELO_REPRO", "replaced")
-                            .env("KELO_REPRO", tricky)
-                            .arg("env")
-                            .arg("KELO_REPRO")
-                            .arg("exit")
-                            .arg("3")
-                            .output(),
-                        "failed to run the probe");
-    (void)ToolCommand("/nonexistent/kelo").arg("list").output();
-    ending = record.finish(true);
+    InCase in_case;
+    ProcessRequest request = command({"env", "KELO_REPRO", "exit", "3"}, tool);
+    request.env_overrides = {{"KELO_REPRO", "replaced"}, {"KELO_REPRO", tricky}};
+    first = started(announced_run(request));
+    (void)announced_run(command({"list"}, "/nonexistent/kelo"));
+    ending = in_case.record.finish(true);
   }
   ASSERT_EQ(first.exit_code, 3);
   const std::size_t marker = ending.notes.find("  # run 1: exit 3 after ");
@@ -93,16 +129,15 @@ TEST(CaseEndTest, FailingCaseGivesALinePerRunThatRepeatsIt) {
       << ending.notes;
 
   // Pasted into a shell, the line does what the run did.
-  const ToolRun again =
-      require_run(ToolCommand("/bin/sh").arg("-c").arg(line).output(), "failed to run /bin/sh");
+  const ToolRun again = started(run_process(command({"-c", line}, "/bin/sh")));
   EXPECT_EQ(again.exit_code, 3) << line;
   EXPECT_EQ(again.stdout_bytes, first.stdout_bytes) << line;
   EXPECT_EQ(first.stdout_bytes, "KELO_REPRO=" + tricky + "\n");
 
   // A passing case says nothing about its runs.
-  CaseRecord passing;
-  (void)ToolCommand(kelo_bin()).arg("exit").arg("0").output();
-  EXPECT_EQ(passing.finish(false).notes, "");
+  InCase passing;
+  (void)announced_run(command({"exit", "0"}));
+  EXPECT_EQ(passing.record.finish(false).notes, "");
 }
 
 // An argument or value with control characters in it (a temporary folder's
@@ -116,18 +151,11 @@ TEST(CaseEndTest, AReproLineEscapesControlCharactersAndStillRepeatsTheRun) {
   ToolRun first;
   CaseRecord::Ending ending;
   {
-    CaseRecord record;
-    first = require_run(ToolCommand(kelo_bin())
-                            .env("KELO_ODD", odd)
-                            .arg("env")
-                            .arg("KELO_ODD")
-                            .arg("arg")
-                            .arg(odd)
-                            .arg("exit")
-                            .arg("1")
-                            .output(),
-                        "failed to run the probe");
-    ending = record.finish(true);
+    InCase in_case;
+    ProcessRequest request = command({"env", "KELO_ODD", "arg", odd, "exit", "1"});
+    request.env_overrides = {{"KELO_ODD", odd}};
+    first = started(announced_run(request));
+    ending = in_case.record.finish(true);
   }
   const std::size_t marker = ending.notes.find("  # run 1: exit 1 after ");
   ASSERT_NE(marker, std::string::npos) << ending.notes;
@@ -138,8 +166,7 @@ TEST(CaseEndTest, AReproLineEscapesControlCharactersAndStillRepeatsTheRun) {
   EXPECT_TRUE(contains(line, "KELO_ODD=" + escaped + " ")) << line;
   EXPECT_TRUE(contains(line, " arg " + escaped + " exit 1 </dev/null")) << line;
   EXPECT_EQ(printable_line(line), line);
-  const ToolRun again =
-      require_run(ToolCommand("/bin/bash").arg("-c").arg(line).output(), "failed to run bash");
+  const ToolRun again = started(run_process(command({"-c", line}, "/bin/bash")));
   EXPECT_EQ(again.exit_code, 1) << line;
   EXPECT_EQ(again.stdout_bytes, first.stdout_bytes) << line;
   EXPECT_EQ(first.stdout_bytes, "KELO_ODD=" + odd + "\narg:" + odd + "\n");
@@ -160,7 +187,7 @@ TEST(CaseEndTest, LeftoverLinesSayWhatCouldNotBeEndedAndEscapeCommandLines) {
 TEST(CaseEndTest, SandboxesGoAtTheEndOfTheCaseAndAFailedRemovalIsReported) {
   std::filesystem::path dropped;
   std::filesystem::path already_gone;
-  CaseRecord record;
+  InCase in_case;
   {
     const TempDir dir = TempDir::create();
     dropped = dir.path();
@@ -171,9 +198,9 @@ TEST(CaseEndTest, SandboxesGoAtTheEndOfTheCaseAndAFailedRemovalIsReported) {
   // Dropped, but kept until the case ends.
   EXPECT_TRUE(std::filesystem::exists(dropped));
   // procfs refuses every unlink, root's too; nothing is removed there.
-  ASSERT_TRUE(hand_over_removal("/proc/self/status"));
-  (void)ToolCommand(kelo_bin()).arg("err").arg("5").arg("exit").arg("0").output();
-  const CaseRecord::Ending ending = record.finish(false);
+  announce_sandbox_made("/proc/self/status");
+  (void)announced_run(command({"err", "5", "exit", "0"}));
+  const CaseRecord::Ending ending = in_case.record.finish(false);
   EXPECT_FALSE(std::filesystem::exists(dropped));
   ASSERT_EQ(ending.removal_errors.size(), 1u) << ending.notes;
   EXPECT_TRUE(ending.removal_errors[0].starts_with("/proc/self/status: "))
@@ -182,6 +209,24 @@ TEST(CaseEndTest, SandboxesGoAtTheEndOfTheCaseAndAFailedRemovalIsReported) {
   // like any failing case.
   EXPECT_TRUE(contains(ending.notes, "# run 1: exit 0 after ")) << ending.notes;
   EXPECT_TRUE(contains(ending.notes, "    stderr, 5 bytes:\n")) << ending.notes;
+}
+
+// Only the case that made a sandbox waits for its end to remove it: one
+// made before the case and dropped during it goes at once, and a case that
+// never got to its end (skipped, or its body threw what the harness
+// catches) still removes its own when it ends.
+TEST(CaseEndTest, ASandboxGoesWithTheCaseThatMadeItOrAtOnce) {
+  std::optional<TempDir> before(TempDir::create());
+  const std::filesystem::path made_before = before->path();
+  std::filesystem::path made_in_case;
+  {
+    InCase in_case;
+    before.reset();
+    EXPECT_FALSE(std::filesystem::exists(made_before));
+    const TempDir dir = TempDir::create();
+    made_in_case = dir.path();
+  }
+  EXPECT_FALSE(std::filesystem::exists(made_in_case));
 }
 
 // A temporary folder no sandbox can be made in fails the case at once,

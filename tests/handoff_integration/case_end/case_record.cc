@@ -10,15 +10,10 @@
 #include "case_end/remove_tree.h"
 #include "case_end/repro.h"
 #include "options/suite_options.h"
-#include "process/exit_report.h"
-#include "record/case_recording.h"
-#include "supervisor/report.h"
 #include "text.h"
 
 namespace suite {
 namespace {
-
-thread_local CaseRecord* t_current = nullptr;
 
 // Writes `bytes` to `file`; returns an error text or empty.
 std::string write_bytes(const std::filesystem::path& file, const std::string& bytes) {
@@ -45,22 +40,33 @@ std::string shown_run_stream(std::string_view name, const std::string& bytes) {
 
 }  // namespace
 
-CaseRecord::CaseRecord() : outer_(t_current) {
-  t_current = this;
+void CaseRecord::case_begins(const CurrentCase& /*now*/) {
+  runs_.clear();
+  dirs_.clear();
+  finished_ = false;
   begin_case_processes();
 }
 
-CaseRecord::~CaseRecord() {
-  if (!finished_) {
-    // Nobody is left to turn this into the case's report; say it here.
-    const Ending ending = finish(true);
-    std::cout << ending.notes;
-    for (const std::string& error : ending.removal_errors) {
-      std::cout << "sandbox not removed: " << error << "\n";
-    }
-    std::cout.flush();
+void CaseRecord::case_ends(const CaseResult& result) {
+  // A directory made after finish() is still the case's to remove.
+  if (!finished_ || !dirs_.empty()) {
+    finished_ = false;
+    finish_unreported(result.outcome == CaseOutcome::kFailed);
   }
-  t_current = outer_;
+  runs_.clear();
+}
+
+void CaseRecord::finish_unreported(bool failed) {
+  const Ending ending = finish(failed);
+  std::cout << ending.notes;
+  for (const std::string& error : ending.removal_errors) {
+    std::cout << "sandbox not removed: " << error << "\n";
+  }
+  std::cout.flush();
+}
+
+void CaseRecord::sandbox_made(const std::filesystem::path& sandbox) {
+  if (current_case()) dirs_.push_back(sandbox);
 }
 
 CaseRecord::Ending CaseRecord::finish(bool failed) {
@@ -74,14 +80,17 @@ CaseRecord::Ending CaseRecord::finish(bool failed) {
   } catch (const std::exception& e) {
     ending.notes += std::string("cannot end the case's processes: ") + e.what() + "\n";
   }
+  // The last made first, as their handles were dropped.
+  const std::vector<std::filesystem::path> dirs(dirs_.rbegin(), dirs_.rend());
+  dirs_.clear();
   const bool keep = failed && suite_options().keep_failed_sandboxes;
   if (!keep) {
-    for (const std::filesystem::path& dir : dirs_) {
+    for (const std::filesystem::path& dir : dirs) {
       try {
         if (std::string error = remove_tree(dir); !error.empty()) {
           ending.removal_errors.push_back(std::move(error));
         } else {
-          tell_supervisor(Report::kRemoved, path_env_value(dir));
+          announce_sandbox_gone(dir);
         }
       } catch (const std::exception& e) {
         ending.removal_errors.push_back(path_text(dir) + ": " + e.what());
@@ -93,7 +102,7 @@ CaseRecord::Ending CaseRecord::finish(bool failed) {
   failed = failed || !ending.removal_errors.empty();
   if (failed && suite_options().keep_failed_sandboxes) {
     std::vector<std::filesystem::path> left;
-    for (const std::filesystem::path& dir : dirs_) {
+    for (const std::filesystem::path& dir : dirs) {
       std::error_code ignored;
       if (std::filesystem::exists(std::filesystem::symlink_status(dir, ignored))) {
         left.push_back(dir);
@@ -101,7 +110,6 @@ CaseRecord::Ending CaseRecord::finish(bool failed) {
     }
     keep_dirs(left, ending);
   }
-  dirs_.clear();
   if (failed && !runs_.empty()) {
     ending.notes += kReproHeading;
     for (std::size_t i = 0; i < runs_.size(); ++i) {
@@ -118,7 +126,7 @@ void CaseRecord::keep_dirs(const std::vector<std::filesystem::path>& dirs, Endin
   if (dirs.empty()) return;
   for (const std::filesystem::path& dir : dirs) {
     ending.notes += "kept (" + std::string(kKeepVariable) + "=1): " + path_text(dir) + "\n";
-    tell_supervisor(Report::kRemoved, path_env_value(dir));  // kept: not the supervisor's to remove
+    announce_sandbox_gone(dir);  // kept: not the supervisor's to remove
   }
   for (std::size_t i = 0; i < runs_.size(); ++i) {
     const Run& run = runs_[i];
@@ -138,39 +146,22 @@ void CaseRecord::keep_dirs(const std::vector<std::filesystem::path>& dirs, Endin
   }
 }
 
-void note_tool_run(const ProcessRequest& request, const RunOutcome& outcome,
-                   std::chrono::nanoseconds duration) {
-  CaseRecord* record = t_current;
-  if (record == nullptr) return;
-  CaseRecord::Run run;
-  run.request = request;
-  run.duration = duration;
-  if (const auto* error = std::get_if<StartError>(&outcome)) {
-    run.ended = "did not start: " + error->description;
-  } else {
-    const ToolRun& result = std::get<ToolRun>(outcome);
-    run.ended =
-        (result.timed_out ? "killed at its time limit, " : "") + exit_report(result.exit_code).text;
-    if (!result.stopped_by.empty()) {
-      run.ended += " (stopped by " + result.stopped_by + ", never continued)";
-    }
-    run.shown = shown_run_stream("stderr", result.stderr_bytes) +
-                shown_run_stream("stdout", result.stdout_bytes);
+void CaseRecord::run_ended(const RunEnded& ended) {
+  if (!current_case()) return;
+  Run run;
+  run.request = ended.request;
+  run.duration = ended.duration;
+  run.ended = run_ending(ended.outcome);
+  if (const auto* result = std::get_if<ToolRun>(&ended.outcome)) {
+    run.shown = shown_run_stream("stderr", result->stderr_bytes) +
+                shown_run_stream("stdout", result->stdout_bytes);
     if (suite_options().keep_failed_sandboxes) {
-      run.stdout_bytes = result.stdout_bytes;
-      run.stderr_bytes = result.stderr_bytes;
-      run.cut = result.stdout_cut || result.stderr_cut;
+      run.stdout_bytes = result->stdout_bytes;
+      run.stderr_bytes = result->stderr_bytes;
+      run.cut = result->stdout_cut || result->stderr_cut;
     }
   }
-  tell_supervisor(Report::kRun, repro_line(run.request, static_cast<int>(record->runs_.size() + 1),
-                                           run.ended, run.duration));
-  record->runs_.push_back(std::move(run));
-}
-
-bool hand_over_removal(const std::filesystem::path& dir) {
-  if (t_current == nullptr) return false;
-  t_current->dirs_.push_back(dir);
-  return true;
+  runs_.push_back(std::move(run));
 }
 
 }  // namespace suite

@@ -1,5 +1,5 @@
 // What one case leaves to deal with when it ends: the tool runs it made and
-// the temporary directories it dropped.
+// the temporary directories it made.
 //
 // Directories are removed only when the case ends, after every process the
 // case left running is gone (see case_processes.h), so nothing can still be
@@ -7,9 +7,10 @@
 // the run in a shell; with KELO_SUITE_KEEP=1 (options/suite_options.h) it keeps its
 // directories instead and writes each run's output into them.
 //
-// The record is per thread: helpers reach it without it being passed along.
-// Outside a case (the driver's own tests) nothing is recorded and a dropped
-// directory is removed at once.
+// The record hears what happens in each case (case_events.h): registered
+// once, it starts a case's processes when the case begins and gathers its
+// runs and sandboxes. Between cases nothing is gathered, and a directory
+// dropped there is removed at once (temp_dir.h).
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "events/case_events.h"
 #include "process/subprocess.h"
 
 namespace suite {
@@ -25,7 +27,7 @@ namespace suite {
 // repro line: whole up to this, else head and tail (shown_stream).
 inline constexpr std::size_t kRunStreamLimit = 2048;
 
-class CaseRecord {
+class CaseRecord : public CaseListener {
  public:
   // What the end of a case has to say.
   struct Ending {
@@ -33,19 +35,15 @@ class CaseRecord {
     std::vector<std::string> removal_errors;  // each "<path>: <error>"
   };
 
-  // Becomes the running case's record on this thread.
-  CaseRecord();
-  CaseRecord(const CaseRecord&) = delete;
-  CaseRecord& operator=(const CaseRecord&) = delete;
-  // Ends the case as failed if finish() was not called (the body threw
-  // something the harness caught itself).
-  ~CaseRecord();
-
   // Kills what the case left running, then removes or keeps its
   // directories. Call once, when the case's body has returned. A case whose
   // directories cannot be removed has failed too, and explains itself like
   // any failing case: its runs, and with KELO_SUITE_KEEP=1 what is left.
   Ending finish(bool failed);
+  // The same for a case whose body did not get to its end (it threw what
+  // the harness catches itself, or was skipped), printing what the ending
+  // says: nobody is left to turn it into the case's report.
+  void finish_unreported(bool failed);
 
   struct Run {
     ProcessRequest request;
@@ -59,24 +57,18 @@ class CaseRecord {
     bool cut = false;
   };
 
- private:
-  friend void note_tool_run(const ProcessRequest&, const RunOutcome&, std::chrono::nanoseconds);
-  friend bool hand_over_removal(const std::filesystem::path&);
+  void case_begins(const CurrentCase& now) override;
+  // Finishes a case that was not finished, as finish_unreported does.
+  void case_ends(const CaseResult& result) override;
+  void sandbox_made(const std::filesystem::path& sandbox) override;
+  void run_ended(const RunEnded& run) override;
 
+ private:
   void keep_dirs(const std::vector<std::filesystem::path>& dirs, Ending& ending) const;
 
   std::vector<Run> runs_;
-  std::vector<std::filesystem::path> dirs_;
-  CaseRecord* outer_ = nullptr;
-  bool finished_ = false;
+  std::vector<std::filesystem::path> dirs_;  // in the order they were made
+  bool finished_ = true;                     // no case under way
 };
-
-// Records one tool run in the running case; does nothing outside a case.
-void note_tool_run(const ProcessRequest& request, const RunOutcome& outcome,
-                   std::chrono::nanoseconds duration);
-
-// Called when a temporary directory handle is dropped: true when the
-// running case takes over the directory's removal, false outside a case.
-bool hand_over_removal(const std::filesystem::path& dir);
 
 }  // namespace suite

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "case_end/repro_powershell.h"
+#include "process/exit_report.h"
 #include "text.h"
 
 namespace suite {
@@ -80,6 +82,19 @@ std::string repro_command(const ProcessRequest& request) {
   for (const std::string& arg : request.args) line += ' ' + shell_word(arg);
   line += " </dev/null";
   return line;
+}
+
+std::string run_ending(const RunOutcome& outcome) {
+  if (const auto* error = std::get_if<StartError>(&outcome)) {
+    return "did not start: " + error->description;
+  }
+  const ToolRun& result = std::get<ToolRun>(outcome);
+  std::string ended =
+      (result.timed_out ? "killed at its time limit, " : "") + exit_report(result.exit_code).text;
+  if (!result.stopped_by.empty()) {
+    ended += " (stopped by " + result.stopped_by + ", never continued)";
+  }
+  return ended;
 }
 
 std::string repro_line(const ProcessRequest& request, int number, std::string_view ended,

@@ -39,6 +39,11 @@ inline constexpr const char* kReproHeading =
 // as the driver gives it.
 std::string repro_command(const ProcessRequest& request);
 
+// How a run ended, as its repro line says it: "exit 1", "killed at its
+// time limit, exit 137", "did not start: <why>", with " (stopped by
+// SIGSTOP, never continued)" for a run that stopped itself.
+std::string run_ending(const RunOutcome& outcome);
+
 // The command followed by a shell comment with the run's number, how it
 // ended and how long it took, e.g.
 //   HOME=/tmp/x '/bin/kelo' list </dev/null  # run 1: exit 1 after 0.012 s

@@ -4,16 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
 #include <utility>
 
-#include "case_end/case_record.h"
 #include "case_end/remove_tree.h"
+#include "events/case_events.h"
 #include "failure.h"
-#include "record/case_recording.h"
-#include "supervisor/report.h"
 #include "text.h"
 
 namespace suite {
@@ -66,9 +65,9 @@ TempDir TempDir::create_in(const std::filesystem::path& base) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     fs::path candidate = base / (std::string(kTempDirPrefix) + random_suffix());
     if (fs::create_directory(candidate, error)) {
-      TempDir dir(std::move(candidate));
-      tell_supervisor(Report::kSandbox, path_env_value(dir.path()));
-      note_sandbox_folder(dir.path());  // KELO_SUITE_RECORD only (record/)
+      const std::optional<CurrentCase> now = current_case();
+      TempDir dir(std::move(candidate), now ? now->serial : 0);
+      announce_sandbox_made(dir.path());
       fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::replace, error);
       if (error) fail_step(cannot, describe_error(error, dir.path()));
       return dir;
@@ -78,12 +77,14 @@ TempDir TempDir::create_in(const std::filesystem::path& base) {
   fail_step(cannot, "no unused name after " + std::to_string(kNameAttempts) + " attempts");
 }
 
-TempDir::TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+TempDir::TempDir(TempDir&& other) noexcept
+    : path_(std::exchange(other.path_, {})), made_in_(other.made_in_) {}
 
 TempDir& TempDir::operator=(TempDir&& other) noexcept {
   if (this != &other) {
     remove();
     path_ = std::exchange(other.path_, {});
+    made_in_ = other.made_in_;
   }
   return *this;
 }
@@ -93,11 +94,12 @@ TempDir::~TempDir() { remove(); }
 void TempDir::remove() noexcept {
   if (path_.empty()) return;
   try {
-    // Inside a case the removal waits for the case's end, where its errors
-    // are reported; outside one nobody is left to tell.
-    if (!hand_over_removal(path_) && remove_tree(path_).empty()) {
-      tell_supervisor(Report::kRemoved, path_env_value(path_));
-    }
+    // Inside the case that made it the removal waits for the case's end,
+    // where its errors are reported (case_record.h); outside it nobody is
+    // left to tell.
+    const std::optional<CurrentCase> now = current_case();
+    const bool the_cases = made_in_ != 0 && now && now->serial == made_in_;
+    if (!the_cases && remove_tree(path_).empty()) announce_sandbox_gone(path_);
   } catch (...) {
     // Out of memory while recording: the directory stays, as removal
     // errors outside a case do.

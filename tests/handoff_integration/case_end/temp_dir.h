@@ -1,6 +1,7 @@
 // A temporary directory owned by one case.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -12,9 +13,10 @@ inline constexpr std::string_view kTempDirPrefix = "kelo-suite-";
 
 // A fresh, empty, uniquely named directory inside the system's temporary
 // location, readable only by its owner. Dropping the handle removes the
-// directory with everything in it (remove_tree.h): inside a case when the
-// case ends, which reports a failed removal (case_record.h); outside a case
-// at once, ignoring errors.
+// directory with everything in it (remove_tree.h): inside the case it was
+// made in when the case ends, which reports a failed removal
+// (case_record.h); elsewhere at once, ignoring errors. Its making and its
+// removal are announced (case_events.h).
 class TempDir {
  public:
   // A new directory in the system's temporary folder. Fails the case
@@ -34,10 +36,12 @@ class TempDir {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  explicit TempDir(std::filesystem::path path) : path_(std::move(path)) {}
+  TempDir(std::filesystem::path path, std::uint64_t made_in)
+      : path_(std::move(path)), made_in_(made_in) {}
   void remove() noexcept;
 
   std::filesystem::path path_;
+  std::uint64_t made_in_ = 0;  // the serial of the case it was made in, or 0
 };
 
 }  // namespace suite

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
 #include "failure.h"
-#include "file_steps.h"
 
 namespace suite {
 namespace {
@@ -37,8 +37,9 @@ TEST(TempDirTest, FreshUniqueOwnerOnlyAndRemovedWithItsContents) {
       EXPECT_EQ(fs::status(dir->path()).permissions(), fs::perms::owner_all);
 #endif
     }
-    create_dirs_or_fail(first.path() / "a" / "b");
-    write_file_or_fail(first.path() / "a" / "b" / "file", "x");
+    fs::create_directories(first.path() / "a" / "b");
+    std::ofstream(first.path() / "a" / "b" / "file") << "x";
+    ASSERT_TRUE(fs::exists(first.path() / "a" / "b" / "file"));
   }
   EXPECT_FALSE(fs::exists(first_path));
 }
@@ -59,11 +60,10 @@ TEST(TempDirTest, RemovedWhenTheCaseFailsMidway) {
   try {
     const TempDir dir = TempDir::create();
     path = dir.path();
-    write_file_or_fail(dir.path() / "missing-parent" / "file", "x");  // fails
-    ADD_FAILURE() << "writing below a missing directory succeeded";
+    std::ofstream(dir.path() / "file") << "x";
+    fail_step("a step", "it failed");
   } catch (const CaseFailure& failure) {
-    EXPECT_TRUE(std::string(failure.what()).starts_with(std::string(kStepFailed) + ": "))
-        << failure.what();
+    EXPECT_EQ(std::string(failure.what()), "a step: it failed");
   }
   ASSERT_FALSE(path.empty());
   EXPECT_FALSE(fs::exists(path));

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "kelo_bin.h"
 #include "options/suite_options.h"
 #include "record/run_line.h"
 #include "record/sandbox_labels.h"
@@ -32,20 +31,6 @@ constexpr const char* kSuiteVersion = KELO_SUITE_VERSION;
 
 namespace fs = std::filesystem;
 
-// The running case's record file and what its runs need to be written.
-struct CaseFile {
-  fs::path path;
-  std::ofstream out;
-  std::vector<fs::path> folders;
-  std::vector<std::string> homes;  // the HOME of each earlier run
-  int runs = 0;
-};
-
-// Cases run one at a time in a suite process; the lock only guards against
-// a helper thread that starts a run of its own.
-std::mutex g_mutex;
-std::unique_ptr<CaseFile> g_case;
-
 const fs::path& temporary_folder() {
   static const fs::path folder = [] {
     std::error_code error;
@@ -55,9 +40,22 @@ const fs::path& temporary_folder() {
   return folder;
 }
 
+}  // namespace
+
+struct CaseRecorder::CaseFile {
+  std::string name;  // the case's
+  fs::path path;
+  std::ofstream out;
+  std::vector<fs::path> folders;
+  std::vector<std::string> homes;  // the HOME of each earlier run
+  int runs = 0;
+};
+
+namespace {
+
 // The names for a run whose HOME is `home`, with the folders it lists.
-PathPlaceholders placeholders_for(const CaseFile& file, const std::string& home,
-                                  std::vector<LabelledFolder>& folders) {
+PathPlaceholders placeholders_for(const CaseRecorder::CaseFile& file, const fs::path& tool,
+                                  const std::string& home, std::vector<LabelledFolder>& folders) {
   folders = label_sandbox_folders(file.folders, home, file.homes);
   PathPlaceholders placeholders;
   for (const LabelledFolder& folder : folders) {
@@ -66,8 +64,8 @@ PathPlaceholders placeholders_for(const CaseFile& file, const std::string& home,
   if (!home.empty()) {
     placeholders.add(path_from_utf8(home), "{home}");
   }
-  placeholders.add(kelo_bin(), "{tool}");
-  placeholders.add(kelo_bin().parent_path(), "{tool-dir}");
+  placeholders.add(tool, "{tool}");
+  placeholders.add(tool.parent_path(), "{tool-dir}");
   if (!temporary_folder().empty()) {
     placeholders.add(temporary_folder(), "{tmp}");
   }
@@ -77,7 +75,7 @@ PathPlaceholders placeholders_for(const CaseFile& file, const std::string& home,
 // A record asked for and not written fails the case: a comparison made
 // later from a folder with missing lines would report runs as missing, or,
 // with every case's file missing, nothing at all.
-void write_line(CaseFile& file, const nlohmann::ordered_json& line) {
+void write_line(CaseRecorder::CaseFile& file, const nlohmann::ordered_json& line) {
   // Flushed at once: a suite killed after this run still leaves its line.
   file.out << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n'
            << std::flush;
@@ -86,73 +84,56 @@ void write_line(CaseFile& file, const nlohmann::ordered_json& line) {
   }
 }
 
-std::string outcome_of(const testing::TestResult& result) {
-  if (result.Skipped()) {
-    return "skipped";
+const char* outcome_text(CaseOutcome outcome) {
+  switch (outcome) {
+    case CaseOutcome::kSkipped:
+      return "skipped";
+    case CaseOutcome::kFailed:
+      return "failed";
+    case CaseOutcome::kPassed:
+      break;
   }
-  return result.Failed() ? "failed" : "passed";
+  return "passed";
 }
-
-std::string message_of(const testing::TestResult& result) {
-  std::string message;
-  for (int i = 0; i < result.total_part_count(); ++i) {
-    const testing::TestPartResult& part = result.GetTestPartResult(i);
-    if (!part.failed() && !part.skipped()) {
-      continue;
-    }
-    if (!message.empty()) {
-      message += "\n";
-    }
-    message += part.message();
-  }
-  return message;
-}
-
-class RecordingListener : public testing::EmptyTestEventListener {
- public:
-  void OnTestStart(const testing::TestInfo& info) override {
-    const fs::path path = *suite_options().record_folder / (std::string(info.name()) + ".jsonl");
-    auto file = std::make_unique<CaseFile>();
-    file->path = path;
-    file->out.open(path, std::ios::binary | std::ios::trunc);
-    if (!file->out) {
-      ADD_FAILURE() << kRecordVariable << ": cannot write " << path_text(path);
-      file.reset();
-    }
-    const std::lock_guard lock(g_mutex);
-    g_case = std::move(file);
-  }
-
-  void OnTestEnd(const testing::TestInfo& info) override {
-    const std::lock_guard lock(g_mutex);
-    if (!g_case) {
-      return;
-    }
-    const std::string home = g_case->homes.empty() ? std::string() : g_case->homes.back();
-    std::vector<LabelledFolder> folders;
-    const PathPlaceholders placeholders = placeholders_for(*g_case, home, folders);
-    const testing::TestResult& result = *info.result();
-    write_line(*g_case, {{"case", info.name()},
-                         {"outcome", outcome_of(result)},
-                         {"message", lossy_text(placeholders.apply(message_of(result)))},
-                         {"suite", kSuiteVersion}});
-    g_case.reset();
-  }
-};
 
 }  // namespace
 
-std::string home_of(const ProcessRequest& request) {
-  std::string home;
-  for (const auto& [name, value] : request.env_overrides) {
-    if (name == "HOME") home = value;
+CaseRecorder::CaseRecorder(fs::path tool) : tool_(std::move(tool)) {}
+
+CaseRecorder::~CaseRecorder() = default;
+
+void CaseRecorder::case_begins(const CurrentCase& now) {
+  const fs::path path = *suite_options().record_folder / (now.name + ".jsonl");
+  auto file = std::make_unique<CaseFile>();
+  file->name = now.name;
+  file->path = path;
+  file->out.open(path, std::ios::binary | std::ios::trunc);
+  if (!file->out) {
+    ADD_FAILURE() << kRecordVariable << ": cannot write " << path_text(path);
+    file.reset();
   }
-  return home;
+  const std::lock_guard lock(mutex_);
+  case_ = std::move(file);
 }
 
-void record_cases_if_asked() {
-  if (!suite_options().record_folder) {
+void CaseRecorder::case_ends(const CaseResult& result) {
+  const std::lock_guard lock(mutex_);
+  if (!case_) {
     return;
+  }
+  const std::string home = case_->homes.empty() ? std::string() : case_->homes.back();
+  std::vector<LabelledFolder> folders;
+  const PathPlaceholders placeholders = placeholders_for(*case_, tool_, home, folders);
+  write_line(*case_, {{"case", case_->name},
+                      {"outcome", outcome_text(result.outcome)},
+                      {"message", lossy_text(placeholders.apply(result.message))},
+                      {"suite", kSuiteVersion}});
+  case_.reset();
+}
+
+std::unique_ptr<CaseRecorder> recorder_if_asked(const fs::path& tool) {
+  if (!suite_options().record_folder) {
+    return nullptr;
   }
   std::error_code error;
   fs::create_directories(*suite_options().record_folder, error);
@@ -161,44 +142,37 @@ void record_cases_if_asked() {
     std::cerr << kRecordVariable << ": " << describe_error(error, *suite_options().record_folder)
               << "\n";
   }
-  testing::UnitTest::GetInstance()->listeners().Append(new RecordingListener);
+  return std::make_unique<CaseRecorder>(tool);
 }
 
-void note_sandbox_folder(const fs::path& folder) {
-  if (!suite_options().record_folder) {
-    return;
-  }
-  const std::lock_guard lock(g_mutex);
-  if (g_case) {
-    g_case->folders.push_back(folder);
+void CaseRecorder::sandbox_made(const fs::path& folder) {
+  const std::lock_guard lock(mutex_);
+  if (case_) {
+    case_->folders.push_back(folder);
   }
 }
 
-void record_tool_run(const ProcessRequest& request, const RunOutcome& outcome,
-                     std::chrono::nanoseconds duration) {
-  if (!suite_options().record_folder) {
+void CaseRecorder::run_ended(const RunEnded& run) {
+  const std::lock_guard lock(mutex_);
+  if (!case_) {
     return;
   }
-  const std::lock_guard lock(g_mutex);
-  if (!g_case) {
-    return;
-  }
-  const std::string home = home_of(request);
+  const std::string home = home_of(run.request);
   std::vector<LabelledFolder> folders;
-  const PathPlaceholders placeholders = placeholders_for(*g_case, home, folders);
-  const std::optional<KnownFile> tool = KnownFile{kelo_bin(), "{tool}"};
+  const PathPlaceholders placeholders = placeholders_for(*case_, tool_, home, folders);
+  const std::optional<KnownFile> tool = KnownFile{tool_, "{tool}"};
   nlohmann::ordered_json sandbox = nlohmann::ordered_json::array();
   for (const LabelledFolder& folder : folders) {
     if (folder.listed) {
       sandbox.push_back(list_sandbox_folder(folder.folder, folder.label, placeholders, tool));
     }
   }
-  nlohmann::ordered_json line =
-      run_record(++g_case->runs, request, outcome, duration, placeholders, std::move(sandbox));
+  nlohmann::ordered_json line = run_record(++case_->runs, run.request, run.outcome, run.duration,
+                                           placeholders, std::move(sandbox));
   line["suite"] = kSuiteVersion;
-  write_line(*g_case, line);
+  write_line(*case_, line);
   if (!home.empty()) {
-    g_case->homes.push_back(home);
+    case_->homes.push_back(home);
   }
 }
 

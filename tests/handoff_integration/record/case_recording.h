@@ -7,32 +7,45 @@
 //
 // A suite killed part-way leaves the lines written so far and no outcome
 // line. One file per case, so cases run by parallel processes need no
-// locking. With the variable unset, every entry point below returns at once
-// and the suite behaves as if this file did not exist.
+// locking. With the variable unset there is no recorder, and the suite
+// behaves as if this file did not exist.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
-#include <string>
+#include <memory>
+#include <mutex>
 
-#include "process/subprocess.h"
+#include "events/case_events.h"
 
 namespace suite {
 
-// Installs the GoogleTest listener that opens and closes each case's file.
-// Call once from main(), after GoogleTest has read its flags.
-void record_cases_if_asked();
+// The recorder, as a listener of the case events: a case's beginning opens
+// its file, each run's end writes its line, the case's end its outcome.
+class CaseRecorder : public CaseListener {
+ public:
+  // `tool` is the tool's path, which records name {tool}.
+  explicit CaseRecorder(std::filesystem::path tool);
+  ~CaseRecorder() override;
 
-// A temporary folder the running case created: a sandbox home or an install
-// folder, listed after each run and written as a placeholder.
-void note_sandbox_folder(const std::filesystem::path& folder);
+  void case_begins(const CurrentCase& now) override;
+  void case_ends(const CaseResult& result) override;
+  void sandbox_made(const std::filesystem::path& sandbox) override;
+  void run_ended(const RunEnded& run) override;
 
-// The HOME the request gives the run (its last override of it), or empty.
-// The run's home names its record ({home}) and receives its kept output.
-std::string home_of(const ProcessRequest& request);
+  // The running case's file and what its lines need (case_recording.cc).
+  struct CaseFile;
 
-// Appends the run's line to the running case's file.
-void record_tool_run(const ProcessRequest& request, const RunOutcome& outcome,
-                     std::chrono::nanoseconds duration);
+ private:
+  std::filesystem::path tool_;
+  // Events come one at a time; the lock guards the file against a helper
+  // thread all the same.
+  std::mutex mutex_;
+  std::unique_ptr<CaseFile> case_;
+};
+
+// A recorder when KELO_SUITE_RECORD asks for one, its folder made (a folder
+// that cannot be made is said once here; every case then fails on its
+// file); else nothing. Call once, from main().
+std::unique_ptr<CaseRecorder> recorder_if_asked(const std::filesystem::path& tool);
 
 }  // namespace suite

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <string>
 
+#include "case_end/repro.h"
+#include "text.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -71,6 +74,29 @@ void tell_supervisor(Report kind, std::string_view text) {
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }
+}
+
+void SupervisorReport::case_begins(const CurrentCase& now) {
+  runs_ = 0;
+  tell_supervisor(Report::kCase, now.suite + "." + now.name);
+}
+
+void SupervisorReport::sandbox_made(const std::filesystem::path& sandbox) {
+  tell_supervisor(Report::kSandbox, path_env_value(sandbox));
+}
+
+void SupervisorReport::sandbox_gone(const std::filesystem::path& sandbox) {
+  tell_supervisor(Report::kRemoved, path_env_value(sandbox));
+}
+
+void SupervisorReport::run_begins(const ProcessRequest& request) {
+  tell_supervisor(Report::kBegin, repro_command(request));
+}
+
+void SupervisorReport::run_ended(const RunEnded& run) {
+  if (!current_case()) return;
+  tell_supervisor(Report::kRun,
+                  repro_line(run.request, ++runs_, run_ending(run.outcome), run.duration));
 }
 
 }  // namespace suite

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "events/case_events.h"
+
 namespace suite {
 
 enum class Report {
@@ -23,5 +25,19 @@ void tell_supervisor(Report kind, std::string_view text);
 
 // Called once by the worker with the descriptor its supervisor gave it.
 void report_to(int fd);
+
+// The case events as the supervisor hears them: a line for each, a run's
+// end with its number in the case and how it ended (only inside a case).
+class SupervisorReport : public CaseListener {
+ public:
+  void case_begins(const CurrentCase& now) override;
+  void sandbox_made(const std::filesystem::path& sandbox) override;
+  void sandbox_gone(const std::filesystem::path& sandbox) override;
+  void run_begins(const ProcessRequest& request) override;
+  void run_ended(const RunEnded& run) override;
+
+ private:
+  int runs_ = 0;  // in the case under way
+};
 
 }  // namespace suite

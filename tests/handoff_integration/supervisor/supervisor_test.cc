@@ -11,10 +11,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <variant>
 
 #include "case_end/repro.h"
+#include "events/case_events.h"
 #include "process/exit_report.h"
 #include "process/subprocess.h"
 #include "supervisor/heard.h"
@@ -53,6 +55,54 @@ TEST(Heard, AnEndedRunReplacesItsBeginAndANewCaseForgetsTheRuns) {
 }
 
 #ifndef _WIN32
+// What the worker says is the case events as its report hears them: a
+// run's end carries its number in the case and how it ended, a new case
+// starts counting again, a run outside a case is only begun, and a sandbox
+// gone is no longer the supervisor's to remove.
+TEST(SupervisorReport, TheCaseEventsReachTheSupervisorAsItNeedsThem) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  report_to(ends[1]);
+  {
+    SupervisorReport report;
+    const Listening listening({&report});
+    ProcessRequest request;
+    request.program = "kelo";
+    request.args = {"list"};
+    ToolRun exit_3;
+    exit_3.exit_code = 3;
+    const RunOutcome ran = exit_3;
+    announce_run_ended(RunEnded{request, ran, {}});  // outside a case: not told
+    {
+      const CaseScope first("Suite", "first");
+      announce_run_begins(request);
+      announce_run_ended(RunEnded{request, ran, {}});
+    }
+    const CaseScope second("Suite", "second");
+    announce_sandbox_made("/tmp/kept");
+    announce_sandbox_made("/tmp/made");
+    announce_sandbox_gone("/tmp/kept");
+    announce_run_begins(request);
+    announce_run_ended(RunEnded{request, ran, {}});
+    request.args = {"whoami"};
+    announce_run_begins(request);
+  }
+  report_to(-1);
+  ::close(ends[1]);
+  std::string bytes(4096, '\0');
+  bytes.resize(static_cast<std::size_t>(::read(ends[0], bytes.data(), bytes.size())));
+  ::close(ends[0]);
+  Heard heard;
+  heard.take(bytes);
+  EXPECT_EQ(heard.current_case, "Suite.second");
+  EXPECT_EQ(heard.sandboxes, std::set<std::string>{"/tmp/made"});
+  EXPECT_EQ(ended_account(heard, "SIGKILL"),
+            std::string("\nthe suite was ended by SIGKILL during Suite.second\n") + kReproHeading +
+                "  'kelo' list </dev/null  # run 1: exit 3 after 0.000 s\n"
+                "  'kelo' whoami </dev/null  # run 2: still running when the suite was ended\n")
+      << bytes;
+}
+
 // The worker's report carries a path byte for byte, whatever it holds (a
 // POSIX file name may hold line breaks and quotes); the supervisor removes
 // it by that path and names it without a line break.
@@ -158,7 +208,8 @@ TEST(Supervise, AWorkerKilledMidRunIsExplainedAndCleanedUp) {
     EXPECT_EQ(run.exit_code, 128 + row.signal);
     EXPECT_EQ(run.stdout_bytes, "\nthe suite was ended by " + row.said +
                                     " during Supervised.killed_mid_run\n" + kReproHeading +
-                                    "  kelo whoami  # run 1: still running when the suite was "
+                                    "  'kelo' whoami </dev/null  # run 1: still running when the "
+                                    "suite was "
                                     "ended\nsandbox removed: " +
                                     sandbox.string() + "\n");
     EXPECT_EQ(run.stderr_bytes, "");
