@@ -9,7 +9,7 @@
 #include "case_end/repro.h"
 #include "failure.h"
 #include "kelo_bin.h"
-#include "process/exit_report.h"
+#include "process/subprocess.h"
 #include "record/case_recording.h"
 #include "run_limit.h"
 #include "supervisor/report.h"

@@ -11,7 +11,7 @@
 #include "case_end/keep_option.h"
 #include "case_table.h"
 #include "failure.h"
-#include "process/console.h"
+#include "platform/console.h"
 #include "record/case_recording.h"
 #include "supervisor/report.h"
 #include "supervisor/supervisor.h"
@@ -57,7 +57,7 @@ class CaseTest : public testing::Test {
 
 int main(int argc, char** argv) {
   // Until main returns, in the supervisor and the worker alike.
-  const suite::Utf8Console console;
+  const platform::Utf8Console console;
   if (const std::optional<int> status = suite::supervise(argc, argv)) return *status;
   if (const std::string problem = suite::keep_option_problem(); !problem.empty()) {
     std::cerr << "handoff_integration: " << problem << "\n";

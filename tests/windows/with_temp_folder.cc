@@ -26,7 +26,7 @@
 #include "canary_home.h"
 #include "case_end/remove_tree.h"
 #include "probe/probe_os.h"
-#include "process/job.h"
+#include "process/process_table.h"
 #include "process/subprocess.h"
 #include "record/record_option.h"
 #include "text.h"

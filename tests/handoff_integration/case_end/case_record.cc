@@ -10,7 +10,7 @@
 #include "case_end/keep_option.h"
 #include "case_end/remove_tree.h"
 #include "case_end/repro.h"
-#include "process/exit_report.h"
+#include "process/subprocess.h"
 #include "record/case_recording.h"
 #include "supervisor/report.h"
 #include "text.h"

@@ -22,8 +22,7 @@
 #include <vector>
 
 #include "platform/utf16.h"
-#include "process/exit_report.h"
-#include "process/job.h"
+#include "process/process_table.h"
 #include "process/subprocess.h"
 #include "supervisor/heard.h"
 #include "supervisor/in_process_option.h"

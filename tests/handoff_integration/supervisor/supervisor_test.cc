@@ -15,7 +15,6 @@
 #include <variant>
 
 #include "case_end/repro.h"
-#include "process/exit_report.h"
 #include "process/subprocess.h"
 #include "supervisor/heard.h"
 #include "supervisor/in_process_option.h"
