@@ -16,6 +16,7 @@
 #include "driver.h"
 #include "failure.h"
 #include "kelo_bin.h"
+#include "process/process_table.h"
 #include "text.h"
 
 namespace suite {
@@ -30,7 +31,16 @@ long value_after(const std::string& text, const std::string& key) {
 }
 
 TEST(CaseEndTest, DetachedProcessLivesUntilTheCaseEndsThenIsNamedAndKilled) {
-  keep_descendants_in_reach();
+  const std::string said = keep_descendants_in_reach();
+  if (!process_table_available()) {
+    // Nothing a tool leaves can be found here: the suite says so at its
+    // start, once, rather than claim a clean end.
+    EXPECT_EQ(said,
+              "note: this system cannot hand the suite the processes a tool leaves behind; "
+              "they are not ended at the end of a case\n");
+    return;
+  }
+  EXPECT_EQ(said, "");
   pid_t daemon = -1;
   CaseRecord::Ending ending;
   {
