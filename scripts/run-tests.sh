@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit tests, the suite, the fault catalogue and
-# hostile-tool checks, the Windows build under Wine, then the sanitizer
-# builds and the fuzzers.
+# hostile-tool checks, the portable POSIX build, the Windows build under
+# Wine, then the sanitizer builds and the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +16,13 @@ cmake --build --preset default
 ctest --preset default
 # The fault catalogue's figures, for the log.
 ctest --preset default -R '^mutation[.]summary$' -V | grep -E 'mutants killed|never the first|not killed'
+
+stage "portable POSIX build and tests (Linux without pidfd, subreaper or /proc)"
+# The process code of the other POSIX systems, built and tested here: the
+# exit check that asks between reads, and no process table.
+cmake --preset posix-portable -DKELO_BIN=
+cmake --build --preset posix-portable
+ctest --preset posix-portable -L 'unit|suite'
 
 stage "Windows build and tests (mingw-w64, under Wine, in a folder named as under C:\\Users\\José)"
 cmake --preset windows-non-ascii

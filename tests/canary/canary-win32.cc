@@ -1,5 +1,5 @@
 // Windows: every process the watching program starts goes into a job
-// (process/job.h), which no process can leave however it detaches; besides,
+// (process/process_table.h), which no process can leave however it detaches; besides,
 // a process whose program lies in the temporary folder (a tool copy) is
 // found among all of the system's processes. A process is told from a later
 // one given the same pid by its creation time.
@@ -14,7 +14,7 @@
 
 #include "canary_platform.h"
 #include "platform/utf16.h"
-#include "process/job.h"
+#include "process/process_table.h"
 
 namespace canary {
 

@@ -9,7 +9,7 @@
 #include "failure.h"
 #include "kelo_bin.h"
 #include "options/suite_options.h"
-#include "process/exit_report.h"
+#include "process/subprocess.h"
 #include "text.h"
 #include "user_folders.h"
 

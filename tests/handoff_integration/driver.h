@@ -53,7 +53,7 @@ ToolCommand tool_command(const std::filesystem::path& home);
 ToolRun require_run(RunOutcome outcome, std::string_view what);
 
 // A run's exit code in assertions: compares as the number, and a failure
-// message shows it as the system names it (exit_report.h), so that
+// message shows it as the system names it (exit_report, process/subprocess.h), so that
 // ASSERT_EQ(exit_of(run), ExitCode{0}) reads "exit code 0xC0000135 (DLL not
 // found)" where a bare int would read -1073741515.
 struct ExitCode {

@@ -16,7 +16,7 @@
 #include "failure.h"
 #include "kelo_bin.h"
 #include "options/suite_options.h"
-#include "process/console.h"
+#include "platform/console.h"
 #include "record/case_recording.h"
 #include "supervisor/report.h"
 #include "supervisor/supervisor.h"
@@ -89,7 +89,7 @@ class CaseTest : public testing::Test {
 
 int main(int argc, char** argv) {
   // Until main returns, in the supervisor and the worker alike.
-  const suite::Utf8Console console;
+  const platform::Utf8Console console;
   // The options first, in the supervisor and the worker alike: a value the
   // suite does not know stops it before anything runs.
   if (const std::optional<int> status = suite::take_options_from_environment(std::cerr)) {

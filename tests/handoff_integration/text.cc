@@ -144,9 +144,7 @@ bool contains(std::string_view text, std::string_view needle) {
   return text.find(needle) != std::string_view::npos;
 }
 
-std::string path_env_value(const std::filesystem::path& path) {
-  return platform::utf8_text(path);
-}
+std::string path_env_value(const std::filesystem::path& path) { return platform::utf8_text(path); }
 
 std::string path_text(const std::filesystem::path& path) {
   // On POSIX u8string() hands back the native bytes unchanged; on Windows it

@@ -30,6 +30,7 @@
 #include "case_end/remove_tree.h"
 #include "options/suite_options.h"
 #include "probe/probe_os.h"
+#include "process/process_table.h"
 #include "process/subprocess.h"
 #include "text.h"
 

@@ -20,6 +20,7 @@
 #include "case_end/temp_dir.h"
 #include "events/case_events.h"
 #include "failure.h"
+#include "process/process_table.h"
 #include "process/subprocess.h"
 #include "text.h"
 
@@ -73,7 +74,16 @@ long value_after(const std::string& text, const std::string& key) {
 }
 
 TEST(CaseEndTest, DetachedProcessLivesUntilTheCaseEndsThenIsNamedAndKilled) {
-  keep_descendants_in_reach();
+  const std::string said = keep_descendants_in_reach();
+  if (!process_table_available()) {
+    // Nothing a tool leaves can be found here: the suite says so at its
+    // start, once, rather than claim a clean end.
+    EXPECT_EQ(said,
+              "note: this system cannot hand the suite the processes a tool leaves behind; "
+              "they are not ended at the end of a case\n");
+    return;
+  }
+  EXPECT_EQ(said, "");
   pid_t daemon = -1;
   CaseRecord::Ending ending;
   {

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "case_end/case_processes.h"
-#include "process/job.h"
+#include "process/process_table.h"
 #include "process/subprocess.h"
 
 namespace suite {

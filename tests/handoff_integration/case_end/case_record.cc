@@ -10,6 +10,7 @@
 #include "case_end/remove_tree.h"
 #include "case_end/repro.h"
 #include "options/suite_options.h"
+#include "process/subprocess.h"
 #include "text.h"
 
 namespace suite {

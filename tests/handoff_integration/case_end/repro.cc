@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "case_end/repro_powershell.h"
-#include "process/exit_report.h"
+#include "process/subprocess.h"
 #include "text.h"
 
 namespace suite {

@@ -1,8 +1,8 @@
 // Systems without a process table the suite knows how to read (POSIX
-// systems other than Linux). Nothing is listed, so nothing a tool leaves
-// behind can be found; process_table_available() says so, and the callers
-// say it to the user. The suite cannot become a subreaper there either: an
-// orphan a tool leaves behind is out of reach and is not ended.
+// systems other than Linux, and Linux in the portable build). Nothing is listed, so nothing a tool
+// leaves behind can be found; process_table_available() says so, and the callers say it to the
+// user. The suite cannot become a subreaper there either: an orphan a tool leaves behind is out of
+// reach and is not ended.
 #include <signal.h>
 
 #include <cerrno>

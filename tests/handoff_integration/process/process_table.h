@@ -1,16 +1,21 @@
-// The processes of the machine as the system lists them, and the ending of
-// this process's leftover children: what the end of a case, the verdict
-// runner and the supervisor need to find and end the processes a tool left
-// behind. POSIX. Linux reads /proc and ends children through pid
-// descriptors (process_table-linux.cc); elsewhere there is no table
-// (process_table-other.cc), and everything below says so by
-// process_table_available() and by finding nothing. On Windows a job
-// object (job.h) does this work.
+// What a run leaves behind, and how the suite finds and ends it: what the
+// end of a case, the verdict runner and the supervisor need to find and end
+// the processes a tool left behind.
+//  - POSIX: the processes of the machine as the system lists them, and the
+//    ending of this process's leftover children. Linux reads /proc and ends
+//    children through pid descriptors (process_table-linux.cc); elsewhere,
+//    and in the portable build on Linux, there is no table
+//    (process_table-other.cc), and everything below says so by
+//    process_table_available() and by finding nothing.
+//  - Windows: job objects (process_table-win32.cc), what a process tree is
+//    there. A process put into a job before it runs (started suspended)
+//    cannot leave it, and neither can anything it starts, however it
+//    detaches; so a job is how a run's time-limit kill and a case's end
+//    reach everything.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +25,43 @@
 #include "process/subprocess.h"
 
 namespace suite {
+
+#ifdef _WIN32
+
+class Job {
+ public:
+  // A new job, or the system's error text.
+  static std::optional<Job> create(std::string& error);
+
+  HANDLE get() const { return handle_.get(); }
+
+  // Makes the system terminate every process of the job when the job's last
+  // handle is closed, which it does for a process that ends however it
+  // ends: killed, its processes go with it. The system's error code, or 0.
+  DWORD end_with_last_handle() const;
+
+  // Puts `process` into the job; the system's error code, or 0.
+  DWORD assign(HANDLE process) const;
+
+  // Every process of the job that still runs, with its program's path.
+  std::vector<LeftoverProcess> running() const;
+
+  // Terminates every process of the job with `exit_code` and waits until
+  // they are gone or `limit_ms` has passed.
+  void terminate_and_wait(std::int32_t exit_code, DWORD limit_ms) const;
+
+ private:
+  explicit Job(HANDLE handle) : handle_(handle) {}
+  UniqueHandle handle_;
+};
+
+// The job every child the process layer starts is put into besides its own
+// run's job (so that the run's job nests inside it), or null. The end of a
+// case sets it for the case's duration.
+void set_enclosing_job(const Job* job);
+const Job* enclosing_job();
+
+#else
 
 struct ProcStat {
   char state = 0;  // 'Z' for a process that has ended but not been collected
@@ -82,5 +124,7 @@ struct EndResult {
 // are signalled, never another process's.
 EndResult end_own_children(const std::function<bool(pid_t)>& keep,
                            std::chrono::milliseconds patience);
+
+#endif
 
 }  // namespace suite

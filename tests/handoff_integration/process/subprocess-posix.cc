@@ -1,9 +1,14 @@
-// POSIX runs: the child started by spawn_process into a session of its
-// own, and a single poll() loop that drains both pipes and notices the
-// child's end (through a pidfd on Linux).
+// The process layer on POSIX: starting a program (posix_spawn, the one
+// place that calls it), running one in a session of its own with a single
+// poll() loop that drains both pipes and notices the child's end (through a
+// pidfd on Linux, by asking between reads elsewhere), and the one decoding
+// of how it ended. The driver's runs, the verdict runner's suites and the
+// supervisor's worker all start here.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -17,6 +22,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -24,8 +30,81 @@
 #include "process/stream_capture.h"
 #include "process/subprocess.h"
 
+extern char** environ;
+
 namespace suite {
 namespace {
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    init_actions_ = ::posix_spawn_file_actions_init(&actions_);
+    init_attr_ = ::posix_spawnattr_init(&attr_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    if (init_attr_ == 0) ::posix_spawnattr_destroy(&attr_);
+    if (init_actions_ == 0) ::posix_spawn_file_actions_destroy(&actions_);
+  }
+
+  // Returns 0 or an errno value; the first call that fails decides.
+  int configure(const ProcessRequest& request) {
+    int rc = init_actions_ != 0 ? init_actions_ : init_attr_;
+    for (int target = 0; target < 3 && rc == 0; ++target) {
+      const int fd = request.std_fds[static_cast<std::size_t>(target)];
+      if (fd >= 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, fd, target);
+    }
+    for (const auto& [fd, target] : request.extra_fds) {
+      if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, fd, target);
+    }
+    sigset_t none;
+    sigset_t defaults;
+    sigemptyset(&none);
+    if (request.signals == SignalStart::kDefaults) {
+      sigfillset(&defaults);
+    } else {
+      sigemptyset(&defaults);
+      sigaddset(&defaults, SIGPIPE);
+      sigaddset(&defaults, SIGCHLD);
+    }
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (rc == 0) rc = ::posix_spawnattr_setsigmask(&attr_, &none);
+    if (rc == 0) rc = ::posix_spawnattr_setsigdefault(&attr_, &defaults);
+    switch (request.grouping) {
+      case Grouping::kInherit:
+        break;
+      case Grouping::kNewGroup:
+        flags |= POSIX_SPAWN_SETPGROUP;
+        if (rc == 0) rc = ::posix_spawnattr_setpgroup(&attr_, 0);
+        break;
+      case Grouping::kNewSession:
+        flags |= POSIX_SPAWN_SETSID;
+        break;
+    }
+    if (rc == 0) rc = ::posix_spawnattr_setflags(&attr_, flags);
+    return rc;
+  }
+
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attr() const { return &attr_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attr_;
+  int init_actions_ = 0;
+  int init_attr_ = 0;
+};
+
+std::vector<char*> null_terminated(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// --- running
 
 using Clock = std::chrono::steady_clock;
 
@@ -79,8 +158,10 @@ int remaining_ms(Clock::time_point until) {
 
 // A descriptor that becomes readable when `pid` ends (Linux's pidfd, close
 // on exec like every descriptor here), or none where the system has none.
+// The portable build (KELO_PORTABLE_POSIX) goes without it on Linux too, so
+// that the exit check of the other systems is built and tested there.
 UniqueFd open_exit_fd(pid_t pid) {
-#ifdef SYS_pidfd_open
+#if defined(SYS_pidfd_open) && !defined(KELO_PORTABLE_POSIX)
   return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 #else
   (void)pid;
@@ -88,13 +169,6 @@ UniqueFd open_exit_fd(pid_t pid) {
 #endif
 }
 
-// Drains both captures and waits for `pid`; see subprocess.h for the rules.
-// Reading never waits for the exit check. With an exit descriptor the
-// child's end is collected the moment it happens; without one it is asked
-// for when the pipes are quiet (poll timed out), when both are closed, and
-// at most every kExitCheckInterval while output flows. Returns the wait
-// status, or nothing when it could not be collected (someone else collected
-// the child, e.g. with SIGCHLD ignored).
 // The signal that stopped `pid` if it is stopped now, else 0. Asked without
 // collecting anything (WNOWAIT), and only when the time limit came: the
 // runs are never waited for with WUNTRACED, so a stop stays to be seen.
@@ -108,6 +182,13 @@ int stop_signal(pid_t pid) {
   return info.si_pid == pid && info.si_code == CLD_STOPPED ? info.si_status : 0;
 }
 
+// Drains both captures and waits for `pid`; see subprocess.h for the rules.
+// Reading never waits for the exit check. With an exit descriptor the
+// child's end is collected the moment it happens; without one it is asked
+// for when the pipes are quiet (poll timed out), when both are closed, and
+// at most every kExitCheckInterval while output flows. Returns the wait
+// status, or nothing when it could not be collected (someone else collected
+// the child, e.g. with SIGCHLD ignored).
 std::optional<int> drain_and_wait(pid_t pid, std::array<Capture, 2>& captures,
                                   const ProcessRequest& request, bool& timed_out,
                                   std::string& stopped_by) {
@@ -192,6 +273,77 @@ std::optional<int> drain_and_wait(pid_t pid, std::array<Capture, 2>& captures,
 }
 
 }  // namespace
+
+std::string errno_text(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
+SpawnOutcome spawn_process(const ProcessRequest& request) {
+  std::vector<std::string> argv_strings{request.program.native()};
+  argv_strings.insert(argv_strings.end(), request.args.begin(), request.args.end());
+  std::vector<char*> argv = null_terminated(argv_strings);
+
+  std::vector<std::string> inherited;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    inherited.emplace_back(*entry);
+  }
+  std::vector<std::string> env_strings =
+      merge_environment(std::move(inherited), request.env_overrides, EnvNameMatch::kExact);
+  std::vector<char*> envp = null_terminated(env_strings);
+
+  // A caller whose own 0, 1 or 2 are closed hands over descriptors with
+  // those numbers, in any role. Each one goes through a copy above them:
+  // the duplications onto 0, 1 and 2 happen in order, so an output on 0
+  // would be replaced by the input before it reached 1; and a descriptor
+  // duplicated onto its own number keeps its close-on-exec flag where the
+  // system follows older POSIX (glibc clears it), so the child would start
+  // without that stream. The latter goes for a further descriptor that
+  // already has the number it is to have in the child too.
+  ProcessRequest placed = request;
+  std::vector<UniqueFd> copies;
+  auto move_up = [&](int& fd, int target) {
+    if (fd < 0 || fd != target) return true;
+    copies.emplace_back(::fcntl(fd, F_DUPFD_CLOEXEC, 10));
+    fd = copies.back().get();
+    return copies.back().valid();
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    int& fd = placed.std_fds[i];
+    if (fd >= 0 && fd <= STDERR_FILENO && !move_up(fd, fd)) {
+      return "cannot prepare the child process: " + errno_text(errno);
+    }
+  }
+  for (auto& [fd, target] : placed.extra_fds) {
+    if (!move_up(fd, target)) return "cannot prepare the child process: " + errno_text(errno);
+  }
+
+  SpawnSetup setup;
+  if (const int error = setup.configure(placed); error != 0) {
+    return "cannot prepare the child process: " + errno_text(error);
+  }
+  pid_t pid = -1;
+  if (const int error = ::posix_spawn(&pid, request.program.c_str(), setup.actions(), setup.attr(),
+                                      argv.data(), envp.data());
+      error != 0) {
+    return "cannot start " + request.program.native() + ": " + errno_text(error);
+  }
+  return pid;
+}
+
+std::optional<std::int32_t> decode_wait_status(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  return std::nullopt;
+}
+
+std::string signal_name(int signal) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+  if (const char* abbrev = ::sigabbrev_np(signal)) return std::string("SIG") + abbrev;
+#endif
+  return "signal " + std::to_string(signal);
+}
+
+// --- running
 
 RunOutcome run_process(const ProcessRequest& request) {
   if (std::string unpassable = nul_in_run_text(request.args, request.env_overrides);
@@ -278,6 +430,18 @@ void copy_program_file(const std::filesystem::path& from, const std::filesystem:
   // old mode: set the source's bits explicitly so the copy stays runnable.
   if (::fchmod(out.get(), mode) != 0) return fail(errno);
   if (::close(out.release()) != 0) return fail(errno);
+}
+
+// The driver reports a run ended by signal N as exit code -N.
+ExitReport exit_report(std::int32_t code) {
+  ExitReport report;
+  report.text = "exit " + std::to_string(code);
+  if (code < 0) {
+    report.signal = -code;
+  } else {
+    report.exit = code;
+  }
+  return report;
 }
 
 }  // namespace suite

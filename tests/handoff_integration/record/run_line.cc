@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "process/exit_report.h"
+#include "process/subprocess.h"
 #include "record/sha256.h"
 #include "text.h"
 

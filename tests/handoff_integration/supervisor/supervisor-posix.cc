@@ -83,10 +83,15 @@ void clean_up_after(const Heard& heard, const std::string& what) {
   std::cout << printable(said) << std::flush;
 }
 
+// Linux names the running program in /proc; elsewhere, and in the portable
+// build, the worker is started from the path the suite was started by.
 std::filesystem::path own_program(const char* argv0) {
+#ifndef KELO_PORTABLE_POSIX
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path(argv0) : self;
+  if (!error) return self;
+#endif
+  return std::filesystem::path(argv0);
 }
 
 std::optional<int> become_worker(int& argc, char** argv) {

@@ -23,8 +23,7 @@
 
 #include "options/suite_options.h"
 #include "platform/utf16.h"
-#include "process/exit_report.h"
-#include "process/job.h"
+#include "process/process_table.h"
 #include "process/subprocess.h"
 #include "supervisor/heard.h"
 #include "supervisor/report.h"

@@ -17,7 +17,6 @@
 
 #include "case_end/repro.h"
 #include "events/case_events.h"
-#include "process/exit_report.h"
 #include "process/subprocess.h"
 #include "supervisor/heard.h"
 #include "supervisor/report.h"

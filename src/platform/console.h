@@ -1,11 +1,11 @@
-// The suite's text reaching a console as the user reads it. The suite
-// writes UTF-8; a Windows console shows bytes in its own code page (437,
-// 850, 1252, ...) unless told, so "José" would read "JosÃ©". The console is
+// Text reaching a console as the user reads it. The suite and the tool
+// write UTF-8; a Windows console shows bytes in its own code page (437, 850,
+// 1252, ...) unless told, so "José" would read "JosÃ©". The console is
 // reached through console_code_page(), one file per platform: POSIX
 // terminals take the bytes as they are, so there is none.
 #pragma once
 
-namespace suite {
+namespace platform {
 
 inline constexpr unsigned int kUtf8CodePage = 65001;  // CP_UTF8
 
@@ -26,8 +26,13 @@ const ConsoleCodePage& console_code_page();
 // puts it back.
 class Utf8Console {
  public:
-  explicit Utf8Console(const ConsoleCodePage& page = console_code_page());
-  ~Utf8Console();
+  explicit Utf8Console(const ConsoleCodePage& page = console_code_page()) : page_(page) {
+    const unsigned int current = page_.get();
+    if (current != 0 && current != kUtf8CodePage && page_.set(kUtf8CodePage)) restore_ = current;
+  }
+  ~Utf8Console() {
+    if (restore_ != 0) page_.set(restore_);
+  }
   Utf8Console(const Utf8Console&) = delete;
   Utf8Console& operator=(const Utf8Console&) = delete;
 
@@ -36,4 +41,4 @@ class Utf8Console {
   unsigned int restore_ = 0;  // the code page to put back, 0: none
 };
 
-}  // namespace suite
+}  // namespace platform

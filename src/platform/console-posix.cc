@@ -1,6 +1,6 @@
-#include "process/console.h"
+#include "platform/console.h"
 
-namespace suite {
+namespace platform {
 
 const ConsoleCodePage& console_code_page() {
   static const ConsoleCodePage none{[]() -> unsigned int { return 0; },
@@ -8,4 +8,4 @@ const ConsoleCodePage& console_code_page() {
   return none;
 }
 
-}  // namespace suite
+}  // namespace platform

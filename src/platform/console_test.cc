@@ -1,12 +1,12 @@
 // Utf8Console against a console of the test's own making: the real one is
 // out of reach under Wine, whose consoles have no code page when no
-// terminal is attached (process/console-win32_test.cc tries it where there
+// terminal is attached (console-win32_test.cc tries it where there
 // is one).
-#include "process/console.h"
+#include "platform/console.h"
 
 #include <gtest/gtest.h>
 
-namespace suite {
+namespace platform {
 namespace {
 
 unsigned int g_code_page = 0;
@@ -45,4 +45,4 @@ TEST(Utf8ConsoleTest, WithoutAConsoleNothingIsSet) {
 }
 
 }  // namespace
-}  // namespace suite
+}  // namespace platform

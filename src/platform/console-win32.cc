@@ -1,7 +1,8 @@
-#include "process/console.h"
-#include "process/subprocess.h"
+#include <windows.h>
 
-namespace suite {
+#include "platform/console.h"
+
+namespace platform {
 
 const ConsoleCodePage& console_code_page() {
   static const ConsoleCodePage system{
@@ -10,4 +11,4 @@ const ConsoleCodePage& console_code_page() {
   return system;
 }
 
-}  // namespace suite
+}  // namespace platform

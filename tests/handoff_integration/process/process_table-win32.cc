@@ -1,8 +1,9 @@
+// Windows job objects: the processes of a run or a case, listed and ended.
 #include <atomic>
 #include <memory>
 
 #include "platform/utf16.h"
-#include "process/job.h"
+#include "process/process_table.h"
 
 namespace suite {
 namespace {

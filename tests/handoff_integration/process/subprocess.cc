@@ -1,7 +1,13 @@
-#include "process/exit_report.h"
+// What both platforms' process layers share: the refusal of text a run
+// cannot carry, and a Windows exit code in words (built everywhere, so that
+// its tests run on every system).
+#include "process/subprocess.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
+
+#include "process/environment.h"
 
 namespace suite {
 namespace {
@@ -44,6 +50,28 @@ std::string exit_code_text(std::uint32_t code) {
            std::to_string(static_cast<std::int64_t>(code) - 0x100000000LL) + ")";
   }
   return "exit code " + std::to_string(code);
+}
+
+std::string nul_in_run_text(const std::vector<std::string>& args,
+                            const std::vector<std::pair<std::string, std::string>>& overrides) {
+  const auto said = [](const std::string& what, std::size_t at) {
+    return what + " holds a NUL byte at offset " + std::to_string(at) +
+           "; nothing after it could reach the program";
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (const std::size_t at = args[i].find('\0'); at != std::string::npos) {
+      return said("argument " + std::to_string(i + 1), at);
+    }
+  }
+  for (const auto& [name, value] : overrides) {
+    if (const std::size_t at = name.find('\0'); at != std::string::npos) {
+      return said("the name of an environment variable", at);
+    }
+    if (const std::size_t at = value.find('\0'); at != std::string::npos) {
+      return said("environment variable " + name, at);
+    }
+  }
+  return {};
 }
 
 }  // namespace suite

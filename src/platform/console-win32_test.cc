@@ -1,12 +1,12 @@
 // Utf8Console on the real console, where the test runs on one with a code
 // page (a Windows console; under Wine without a terminal a console has
-// none, and process/console_test.cc covers the logic instead).
+// none, and console_test.cc covers the logic instead).
 #include <gtest/gtest.h>
+#include <windows.h>
 
-#include "process/console.h"
-#include "process/subprocess.h"
+#include "platform/console.h"
 
-namespace suite {
+namespace platform {
 namespace {
 
 TEST(Utf8ConsoleSystemTest, TheRealConsoleShowsUtf8AndGetsItsCodePageBack) {
@@ -21,4 +21,4 @@ TEST(Utf8ConsoleSystemTest, TheRealConsoleShowsUtf8AndGetsItsCodePageBack) {
 }
 
 }  // namespace
-}  // namespace suite
+}  // namespace platform
