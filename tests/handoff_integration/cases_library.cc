@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "cases.h"
-#include "failure.h"
 #include "handoff/handoff.h"
+#include "text/failure.h"
 
 namespace suite {
 namespace {

@@ -9,11 +9,11 @@
 
 #include "cases.h"
 #include "driver.h"
-#include "failure.h"
 #include "file_steps.h"
 #include "fixtures.h"
 #include "kelo_bin.h"
-#include "text.h"
+#include "text/failure.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

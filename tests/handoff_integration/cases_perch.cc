@@ -12,7 +12,7 @@
 #include "file_steps.h"
 #include "fixtures.h"
 #include "perch_fixtures.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

@@ -9,7 +9,7 @@
 #include "driver.h"
 #include "fixtures.h"
 #include "perch_fixtures.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

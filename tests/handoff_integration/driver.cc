@@ -6,11 +6,11 @@
 #include <variant>
 
 #include "events/case_events.h"
-#include "failure.h"
 #include "kelo_bin.h"
 #include "options/suite_options.h"
 #include "process/subprocess.h"
-#include "text.h"
+#include "text/failure.h"
+#include "text/text.h"
 #include "user_folders.h"
 
 namespace suite {

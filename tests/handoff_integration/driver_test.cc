@@ -12,11 +12,11 @@
 #include <variant>
 #include <vector>
 
-#include "failure.h"
 #include "fixtures.h"
 #include "probe/probe_protocol.h"
 #include "process/subprocess.h"
-#include "text.h"
+#include "text/failure.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

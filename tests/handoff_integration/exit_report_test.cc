@@ -10,7 +10,7 @@
 #include "driver.h"
 #include "kelo_bin.h"
 #include "record/run_line.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

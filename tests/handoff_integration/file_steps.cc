@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <fstream>
 
-#include "failure.h"
-#include "text.h"
+#include "text/failure.h"
+#include "text/text.h"
 
 namespace suite {
 

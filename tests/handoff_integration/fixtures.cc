@@ -2,11 +2,11 @@
 
 #include <system_error>
 
-#include "failure.h"
 #include "file_steps.h"
 #include "kelo_bin.h"
 #include "process/subprocess.h"
-#include "text.h"
+#include "text/failure.h"
+#include "text/text.h"
 #include "user_folders.h"
 
 namespace suite {

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "driver.h"
-#include "failure.h"
 #include "file_steps.h"
 #include "kelo_bin.h"
 #include "perch_fixtures.h"
 #include "process/subprocess.h"
-#include "text.h"
+#include "text/failure.h"
+#include "text/text.h"
 #include "user_folders.h"
 
 namespace suite {

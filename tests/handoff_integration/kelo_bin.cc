@@ -1,7 +1,7 @@
 // Compiled once per suite executable with KELO_BIN_PATH set by the build.
 #include "kelo_bin.h"
 
-#include "text.h"
+#include "text/text.h"
 
 #ifndef KELO_BIN_PATH
 #error "KELO_BIN_PATH must name the tool binary"

@@ -13,14 +13,14 @@
 #include "case_end/case_record.h"
 #include "case_table.h"
 #include "events/case_events.h"
-#include "failure.h"
 #include "kelo_bin.h"
 #include "options/suite_options.h"
 #include "platform/console.h"
 #include "record/case_recording.h"
 #include "supervisor/report.h"
 #include "supervisor/supervisor.h"
-#include "text.h"
+#include "text/failure.h"
+#include "text/text.h"
 
 namespace {
 

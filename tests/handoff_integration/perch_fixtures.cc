@@ -6,7 +6,7 @@
 #include "driver.h"
 #include "file_steps.h"
 #include "process/subprocess.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace suite {
 

@@ -7,9 +7,9 @@
 #include <variant>
 
 #include "driver.h"
-#include "failure.h"
 #include "options/suite_options.h"
-#include "text.h"
+#include "text/failure.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

@@ -32,7 +32,7 @@
 #include "probe/probe_os.h"
 #include "process/process_table.h"
 #include "process/subprocess.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace {
 

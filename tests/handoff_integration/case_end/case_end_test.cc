@@ -19,10 +19,10 @@
 #include "case_end/repro.h"
 #include "case_end/temp_dir.h"
 #include "events/case_events.h"
-#include "failure.h"
 #include "process/process_table.h"
 #include "process/subprocess.h"
-#include "text.h"
+#include "text/failure.h"
+#include "text/text.h"
 
 #ifndef DRIVER_PROBE_PATH
 #error "DRIVER_PROBE_PATH must name the driver_probe binary"

@@ -11,7 +11,7 @@
 #include "case_end/repro.h"
 #include "options/suite_options.h"
 #include "process/subprocess.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

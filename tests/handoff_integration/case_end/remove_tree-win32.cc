@@ -38,7 +38,7 @@
 #include "case_end/remove_tree.h"
 #include "case_end/remove_tree_message.h"
 #include "process/subprocess.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

@@ -21,7 +21,7 @@
 #include "case_end/remove_tree.h"
 #include "case_end/temp_dir.h"
 #include "process/subprocess.h"
-#include "text.h"
+#include "text/text.h"
 
 // windows.h first.
 #include <winioctl.h>

@@ -1,6 +1,6 @@
 #include "case_end/remove_tree_message.h"
 
-#include "text.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "case_end/repro_powershell.h"
 #include "process/subprocess.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

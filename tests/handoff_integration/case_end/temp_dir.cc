@@ -12,8 +12,8 @@
 
 #include "case_end/remove_tree.h"
 #include "events/case_events.h"
-#include "failure.h"
-#include "text.h"
+#include "text/failure.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

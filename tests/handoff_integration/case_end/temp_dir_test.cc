@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "failure.h"
+#include "text/failure.h"
 
 namespace suite {
 namespace {

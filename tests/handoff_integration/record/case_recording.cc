@@ -16,7 +16,7 @@
 #include "record/run_line.h"
 #include "record/sandbox_labels.h"
 #include "record/sandbox_listing.h"
-#include "text.h"
+#include "text/text.h"
 
 #ifndef KELO_SUITE_VERSION
 #error "KELO_SUITE_VERSION must name the suite's version"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "process/subprocess.h"
 #include "record/sha256.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace suite {
 nlohmann::ordered_json stream_record(std::string_view bytes, bool capture_cut,

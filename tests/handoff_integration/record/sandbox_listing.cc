@@ -10,7 +10,7 @@
 
 #include "record/file_digest.h"
 #include "record/sha256.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "case_end/remove_tree.h"
 #include "case_end/repro.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace suite {
 

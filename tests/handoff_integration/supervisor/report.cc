@@ -4,7 +4,7 @@
 #include <string>
 
 #include "case_end/repro.h"
-#include "text.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <io.h>

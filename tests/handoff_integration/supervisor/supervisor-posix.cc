@@ -32,7 +32,7 @@
 #include "supervisor/heard.h"
 #include "supervisor/report.h"
 #include "supervisor/supervisor.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

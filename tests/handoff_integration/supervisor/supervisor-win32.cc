@@ -28,7 +28,7 @@
 #include "supervisor/heard.h"
 #include "supervisor/report.h"
 #include "supervisor/supervisor.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

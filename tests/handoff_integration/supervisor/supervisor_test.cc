@@ -20,7 +20,7 @@
 #include "process/subprocess.h"
 #include "supervisor/heard.h"
 #include "supervisor/report.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace suite {
 namespace {

@@ -1,5 +1,5 @@
 // Decoding captured bytes and searching the text.
-#include "text.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 
