@@ -117,7 +117,7 @@ TEST_F(Commands, PollDecisionTable) {
                                      "test", "listener"}));
       write_file(perch / "inbox" / "foo.msg", "hello from foo");
     }
-    const std::string record_before = read_file(perch / "info.json");
+    const std::optional<std::string> record_before = read_file(perch / "info.json");
 
     const std::optional<ExitCode> got = prepare_poll(ctx, poll_for("agent-1"));
 

@@ -51,7 +51,7 @@ TEST(WriteRecord, OutsideTextIsEscaped) {
   const std::string session = "a\"b\\c\nd\x01";
   write_record(temp.path(), to_record({"alpha", "t", "mode \"x\"", 1, session, "listener"}));
   const std::optional<Record> back = read_record(temp.path());
-  ASSERT_TRUE(back.has_value()) << read_file(temp.path() / "info.json");
+  ASSERT_TRUE(back.has_value()) << read_file(temp.path() / "info.json").value_or("<missing>");
   EXPECT_EQ(back->at("session_id"), session);
   EXPECT_EQ(back->at("mode"), "mode \"x\"");
 }

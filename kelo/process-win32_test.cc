@@ -57,7 +57,7 @@ DWORD run(const fs::path& program, const std::vector<std::wstring>& args) {
 // The words args_probe-win32.cc recorded.
 std::vector<std::wstring> recorded_words(const fs::path& file) {
   std::vector<std::wstring> words;
-  std::istringstream lines(read_file(file));
+  std::istringstream lines(read_file(file).value_or("<missing>"));
   for (std::string line; std::getline(lines, line);) {
     std::istringstream units(line);
     std::wstring word;

@@ -82,7 +82,7 @@ std::string describe_tree(const fs::path& root) {
     } else if (it->is_directory()) {
       if (fs::is_empty(it->path())) lines[name] = name + "/";
     } else {
-      lines[name] = name + "=" + read_file(it->path());
+      lines[name] = name + "=" + read_file(it->path()).value_or("<missing>");
     }
   }
   std::string text;

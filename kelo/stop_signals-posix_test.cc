@@ -1,14 +1,17 @@
 // StopSignals takes over process-wide signal state, so each check runs in a
-// forked child and reports through its exit status.
+// forked child and reports what it returned.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "kelo/platform.h"
+#include "test_support/in_child.h"
 
 namespace kelo {
 namespace {
@@ -16,23 +19,22 @@ namespace {
 using std::chrono::seconds;
 using std::chrono::steady_clock;
 
-// Runs `body` in a child process; returns its exit status, or -signal.
-int in_child(const std::function<int()>& body) {
-  const pid_t child = fork();
-  if (child == 0) {
-    _exit(body());
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) {
+// Runs `body` in a child process; returns the code it returned, or -1000
+// when the child ended without saying one.
+int code_in_child(const std::function<int()>& body) {
+  const std::string said = test_support::in_child([&] { return std::to_string(body()); });
+  int code = -1000;
+  if (std::from_chars(said.data(), said.data() + said.size(), code).ptr !=
+      said.data() + said.size()) {
     return -1000;
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return code;
 }
 
 int wake_code(StopSignals::Wake wake) { return wake == StopSignals::Wake::kTimedOut ? 10 : 20; }
 
 TEST(StopSignals, ZeroLimitTimesOutAtOnce) {
-  EXPECT_EQ(in_child([] {
+  EXPECT_EQ(code_in_child([] {
               StopSignals stop;
               return wake_code(stop.wait(seconds(0)));
             }),
@@ -42,7 +44,7 @@ TEST(StopSignals, ZeroLimitTimesOutAtOnce) {
 TEST(StopSignals, ASignalSentBeforeTheWaitIsNotLost) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
-    EXPECT_EQ(in_child([signal] {
+    EXPECT_EQ(code_in_child([signal] {
                 StopSignals stop;
                 kill(getpid(), signal);
                 return wake_code(stop.wait(seconds(60)));

@@ -6,26 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "test_support/read_file.h"
+#include "test_support/scratch_folder.h"
+
 namespace kelo::testing {
 
-// A fresh directory under the system's temporary location, removed with its
-// contents when the handle goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = test_support::ScratchFolder;
+using test_support::read_file;
 
 // Writes `text` to `path`, creating missing parent directories.
 void write_file(const std::filesystem::path& path, std::string_view text);
-// The whole file, or "<missing>" when it cannot be read.
-std::string read_file(const std::filesystem::path& path);
 bool exists_no_follow(const std::filesystem::path& path);
 
 // Sets an environment variable of this process for as long as it lives,

@@ -11,16 +11,10 @@
 
 #include "report.h"
 #include "synthetic_records.h"
+#include "test_support/read_file.h"
 
 namespace compare {
 namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // `markdown` rendered to HTML by the CommonMark renderer the build found.
 std::string render(const std::string& markdown) {
@@ -31,7 +25,7 @@ std::string render(const std::string& markdown) {
   const std::string command =
       std::string("'") + COMMONMARK_RENDERER + "' '" + in.string() + "' > '" + out.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  return read_file(out);
+  return test_support::read_file(out).value_or("");
 }
 
 std::string unescape_html(std::string text) {

@@ -1,7 +1,6 @@
 #include "synthetic_records.h"
 
 #include <fstream>
-#include <random>
 
 namespace compare::testing {
 
@@ -71,18 +70,6 @@ void write_record_folder(const std::filesystem::path& folder, const RecordSpec& 
   for (const auto& [name, case_spec] : spec) {
     std::ofstream(folder / (name + ".jsonl"), std::ios::binary) << case_file_text(case_spec);
   }
-}
-
-ScratchFolder::ScratchFolder() {
-  std::random_device random;
-  path_ = std::filesystem::temp_directory_path() /
-          ("kelo-compare-test-" + std::to_string(random()) + std::to_string(random()));
-  std::filesystem::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace compare::testing

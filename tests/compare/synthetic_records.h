@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "record_set.h"
+#include "test_support/scratch_folder.h"
 
 namespace compare::testing {
 
@@ -51,18 +52,6 @@ std::vector<RecordSet> make_side(const std::string& prefix, int count,
 // Writes the records into `folder` as the suite would: <case>.jsonl each.
 void write_record_folder(const std::filesystem::path& folder, const RecordSpec& spec);
 
-// A fresh folder under the system's temporary folder, removed with all it
-// holds when dropped.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  ~ScratchFolder();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::ScratchFolder;
 
 }  // namespace compare::testing

@@ -22,6 +22,7 @@
 #include "kelo_bin.h"
 #include "perch_fixtures.h"
 #include "process/subprocess.h"
+#include "test_support/read_file.h"
 #include "text/failure.h"
 #include "text/text.h"
 #include "user_folders.h"
@@ -31,11 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 TEST(SandboxHomeTest, LayoutWithAndWithoutManifest) {
   const std::string forward = path_text(kelo_bin());

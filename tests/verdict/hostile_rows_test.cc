@@ -4,9 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "test_support/scratch_folder.h"
 
 namespace verdict {
 namespace {
@@ -66,9 +67,8 @@ TEST(HostileRowsTest, TheRowsOptionsComeAfterTheCommandLines) {
 }
 
 TEST(HostileRowsTest, TheRowsModeReachesTheSuiteAndNamesTheRun) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() /
-      ("hostile_rows_test-" + std::to_string(std::random_device{}()));
+  const test_support::ScratchFolder scratch("hostile_rows_test-");
+  const std::filesystem::path file = scratch.path() / "rows.tsv";
   std::ofstream(file) << kRows;
   std::istringstream checks_text("a\tx\tn\nb\tx\tn\nc\tx\tn\nd\tx\tn\n");
   const std::vector<Check> checks = read_checks(checks_text);
@@ -86,17 +86,14 @@ TEST(HostileRowsTest, TheRowsModeReachesTheSuiteAndNamesTheRun) {
     EXPECT_EQ(options.env, std::vector<Variable>{Variable("KELO_HOSTILE_MODE", "quiet")});
     EXPECT_EQ(options.jobs, 8);
   }
-  std::filesystem::remove(file);
   Options without;
   apply_hostile_row(without, checks);
   EXPECT_TRUE(without.env.empty());
 }
 
 TEST(HostileRowsTest, ARowFailsWhenTheToolLeftNoMarkOfItsMode) {
-  const std::filesystem::path seen =
-      std::filesystem::temp_directory_path() /
-      ("hostile_seen_test-" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directory(seen);
+  const test_support::ScratchFolder scratch("hostile_seen_test-");
+  const std::filesystem::path& seen = scratch.path();
   Options options;
   EXPECT_EQ(mode_not_seen(options, seen), "") << "not a row";
   options.rows = "rows.tsv";
@@ -107,7 +104,6 @@ TEST(HostileRowsTest, ARowFailsWhenTheToolLeftNoMarkOfItsMode) {
   EXPECT_NE(mode_not_seen(options, seen), "") << "another mode's mark";
   std::ofstream(seen / "quiet").flush();
   EXPECT_EQ(mode_not_seen(options, seen), "");
-  std::filesystem::remove_all(seen);
 }
 
 TEST(HostileRowsTest, AMalformedFileNamesTheLineWhicheverRowIsAsked) {

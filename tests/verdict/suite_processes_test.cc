@@ -15,7 +15,10 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/utf8_path.h"
 #include "process/subprocess.h"
+#include "test_support/read_file.h"
+#include "test_support/scratch_folder.h"
 
 namespace verdict {
 namespace {
@@ -23,26 +26,12 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const fs::path kProbe = fs::path(std::u8string(std::string_view(DRIVER_PROBE_PATH).begin(),
-                                               std::string_view(DRIVER_PROBE_PATH).end()));
+const fs::path kProbe = platform::path_from_utf8(DRIVER_PROBE_PATH);
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 class SuiteProcessesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("suite_processes_test." + std::to_string(suite::current_process_id()));
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
   SuiteRequest request(std::vector<std::string> args) const {
     SuiteRequest request;
     request.program = kProbe;
@@ -51,7 +40,8 @@ class SuiteProcessesTest : public testing::Test {
     return request;
   }
 
-  fs::path folder_;
+  const test_support::ScratchFolder scratch_{"suite_processes_test."};
+  const fs::path& folder_ = scratch_.path();
 };
 
 TEST_F(SuiteProcessesTest, ASuitesExitCodeAndBothStreamsAreKept) {

@@ -21,6 +21,7 @@
 #include "events/case_events.h"
 #include "process/process_table.h"
 #include "process/subprocess.h"
+#include "test_support/value_after.h"
 #include "text/failure.h"
 #include "text/text.h"
 
@@ -67,11 +68,7 @@ struct InCase {
   const CaseScope scope{"CaseEndTest", "a_case"};
 };
 
-// The number after `key` in `text`, or -1.
-long value_after(const std::string& text, const std::string& key) {
-  const std::size_t at = text.find(key);
-  return at == std::string::npos ? -1 : std::stol(text.substr(at + key.size()));
-}
+using test_support::value_after;
 
 TEST(CaseEndTest, DetachedProcessLivesUntilTheCaseEndsThenIsNamedAndKilled) {
   const std::string said = keep_descendants_in_reach();

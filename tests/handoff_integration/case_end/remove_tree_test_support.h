@@ -9,7 +9,11 @@
 #include <map>
 #include <string>
 
+#include "test_support/in_child.h"
+
 namespace suite {
+
+using test_support::in_child;
 
 // Writes `text` to `file`; false when that failed.
 bool write_file(const std::filesystem::path& file, const std::string& text);
@@ -18,11 +22,6 @@ bool write_file(const std::filesystem::path& file, const std::string& text);
 // content: what must not change when a tree that links or mounts to `dir`
 // goes.
 std::map<std::string, std::string> snapshot(const std::filesystem::path& dir);
-
-// Runs `body` in a forked child and returns the text it returned. An
-// exception thrown in the child is turned into text there; a child that
-// dies adds "the child crashed" to whatever it wrote.
-std::string in_child(const std::function<std::string()>& body);
 
 // Runs `body` as "nobody" in a forked child when this process is root (as
 // itself otherwise) and returns its text; `base` (the test's folder) is

@@ -27,6 +27,7 @@
 #include "probe/probe_protocol.h"
 #include "process/probe_runs.h"
 #include "process/subprocess.h"
+#include "test_support/read_file.h"
 
 namespace suite {
 namespace {
@@ -36,10 +37,7 @@ using namespace probe_runs;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_file;
 
 void write_all(int fd, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
@@ -70,12 +68,12 @@ int open_fifo_writer(const fs::path& fifo) {
 // them. A child that kept the copy open for writing would make the exec of
 // the copy fail with "text file busy" for as long as it lives.
 TEST(DriverSafeguardTest, ChildStartedDuringACopyHoldsNothingOfIt) {
-  const ScratchDir dir;
+  const ScratchFolder dir("process_test.");
   ASSERT_FALSE(dir.path().empty()) << "cannot make a temporary folder";
   const fs::path source = dir.path() / "source";
   const fs::path copy = dir.path() / "copy";
   ASSERT_EQ(::mkfifo(source.c_str(), 0755), 0);
-  const std::string program = read_file(probe());
+  const std::string program = read_file(probe()).value_or("");
   ASSERT_FALSE(program.empty());
   const ToolRun baseline = run_probe({"fds"}, seconds(60));
 
@@ -115,10 +113,10 @@ TEST(DriverSafeguardTest, ChildStartedDuringACopyHoldsNothingOfIt) {
 }
 
 TEST(DriverSafeguardTest, CopyOntoItselfFailsAndLeavesTheFileWhole) {
-  const ScratchDir dir;
+  const ScratchFolder dir("process_test.");
   ASSERT_FALSE(dir.path().empty()) << "cannot make a temporary folder";
   const fs::path file = dir.path() / "tool";
-  const std::string content = read_file(probe());
+  const std::string content = read_file(probe()).value_or("");
   fs::copy_file(probe(), file);
   fs::create_hard_link(file, dir.path() / "hard-link");
   fs::create_symlink(file, dir.path() / "soft-link");
@@ -136,7 +134,7 @@ TEST(DriverSafeguardTest, CopyOntoItselfFailsAndLeavesTheFileWhole) {
     std::error_code error;
     copy_program_file(file, dir.path() / c.target, error);
     EXPECT_TRUE(error) << "copying a file onto itself succeeded";
-    const std::string after = read_file(file);
+    const std::string after = read_file(file).value_or("");
     EXPECT_TRUE(after == content) << "the file was damaged: " << after.size() << " of "
                                   << content.size() << " bytes left";
   }
@@ -312,7 +310,7 @@ TEST(DriverSafeguardTest, AChildGetsItsPipesFromACallerWhoseStandardDescriptorsA
 // other order. Duplicated onto the child's 0 first, the input would
 // replace it before it reached 1 and 2.
 TEST(DriverSafeguardTest, OutputOnACallersClosedStandardNumbersStillReachesTheChild) {
-  const ScratchDir dir;
+  const ScratchFolder dir("process_test.");
   ASSERT_FALSE(dir.path().empty()) << "cannot make a temporary folder";
   const fs::path file = dir.path() / "output";
   static const struct {
@@ -337,7 +335,7 @@ TEST(DriverSafeguardTest, OutputOnACallersClosedStandardNumbersStillReachesTheCh
       int status = 0;
       retry_on_eintr([&] { return ::waitpid(std::get<pid_t>(started), &status, 0); });
       return "exit " + std::to_string(decode_wait_status(status).value_or(-999)) + ", file " +
-             read_file(file);
+             read_file(file).value_or("");
     });
     EXPECT_EQ(said, "exit 0, file arg:to the file\nstdin-bytes:0\n");
   }

@@ -73,7 +73,7 @@ TEST(HandleListTest, OnlyTheChildsOwnPipesAreInherited) {
 // paths enabled or not: the start error says so, so a case whose sandbox
 // lies that deep is not left to guess.
 TEST(StartErrorTest, AProgramPathTooLongForWindowsIsNamedAsSuch) {
-  const ScratchDir dir;
+  const ScratchFolder dir("process_test.");
   ASSERT_FALSE(dir.path().empty()) << "cannot make a temporary folder";
   std::filesystem::path deep = dir.path();
   while (deep.native().size() < 260) deep /= std::wstring(60, L'd');
@@ -86,7 +86,7 @@ TEST(StartErrorTest, AProgramPathTooLongForWindowsIsNamedAsSuch) {
   const RunOutcome outcome = run(program, {"x"});
   ASSERT_TRUE(std::holds_alternative<StartError>(outcome));
   const std::string& description = std::get<StartError>(outcome).description;
-  EXPECT_TRUE(description.starts_with("cannot start " + utf8_of(program) + ": ")) << description;
+  EXPECT_TRUE(description.starts_with("cannot start " + utf8_text(program) + ": ")) << description;
   EXPECT_TRUE(description.ends_with(" (the path has " + std::to_string(program.native().size()) +
                                     " characters; Windows starts no program from a path of 260 "
                                     "or more)"))

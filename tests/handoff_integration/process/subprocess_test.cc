@@ -276,7 +276,7 @@ TEST(RunProcessTest, BackgroundChildFloodingThePipesDoesNotHoldTheRun) {
 }
 
 TEST(RunProcessTest, StartErrorsNameTheProgram) {
-  const ScratchDir dir;
+  const ScratchFolder dir("process_test.");
   ASSERT_FALSE(dir.path().empty()) << "cannot make a temporary folder";
   const std::filesystem::path not_executable = dir.path() / "plain-file";
   // Not a program on Windows either: not a PE image.
@@ -297,7 +297,7 @@ TEST(RunProcessTest, StartErrorsNameTheProgram) {
     const RunOutcome outcome = run(c.program, {"x"});
     ASSERT_TRUE(std::holds_alternative<StartError>(outcome));
     const std::string& description = std::get<StartError>(outcome).description;
-    EXPECT_TRUE(description.starts_with("cannot start " + utf8_of(c.program) + ": "))
+    EXPECT_TRUE(description.starts_with("cannot start " + utf8_text(c.program) + ": "))
         << description;
   }
 }
@@ -337,7 +337,7 @@ TEST(RunProcessTest, TextARunCannotCarryUnchangedIsAStartError) {
       continue;
     }
     EXPECT_EQ(std::get<StartError>(outcome).description,
-              "cannot start " + utf8_of(probe()) + ": " + row.expected)
+              "cannot start " + utf8_text(probe()) + ": " + row.expected)
         << row.name;
   }
 }

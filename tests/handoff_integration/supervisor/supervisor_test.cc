@@ -20,6 +20,7 @@
 #include "process/subprocess.h"
 #include "supervisor/heard.h"
 #include "supervisor/report.h"
+#include "test_support/scratch_folder.h"
 #include "text/text.h"
 
 namespace suite {
@@ -106,9 +107,8 @@ TEST(SupervisorReport, TheCaseEventsReachTheSupervisorAsItNeedsThem) {
 // POSIX file name may hold line breaks and quotes); the supervisor removes
 // it by that path and names it without a line break.
 TEST(Heard, APathWithLineBreaksAndBackslashesComesThroughExactly) {
-  const std::filesystem::path base =
-      std::filesystem::temp_directory_path() /
-      ("heard_test_odd_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const test_support::ScratchFolder scratch("heard_test_odd_");
+  const std::filesystem::path& base = scratch.path();
   const std::filesystem::path odd = base / "t\"mp\nx\\n\\y\r";
   std::filesystem::create_directories(odd / "deep");
   int ends[2];
@@ -130,7 +130,6 @@ TEST(Heard, APathWithLineBreaksAndBackslashesComesThroughExactly) {
   // Removed once: a second time it is gone, and is not said to be removed.
   EXPECT_EQ(remove_sandboxes(heard),
             "sandbox already gone: " + printable_line(path_text(odd)) + "\n");
-  std::filesystem::remove_all(base);
 }
 #endif
 
@@ -140,10 +139,8 @@ TEST(Heard, NothingHeardIsTheSuitesStart) {
 }
 
 TEST(Heard, TheSandboxesStillThereAreRemovedAndNamed) {
-  const std::filesystem::path base =
-      std::filesystem::temp_directory_path() /
-      ("heard_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  std::filesystem::remove_all(base);
+  const test_support::ScratchFolder scratch("heard_test_");
+  const std::filesystem::path& base = scratch.path();
   std::filesystem::create_directories(base / "kept" / "deep");
   std::filesystem::create_directories(base / "removed" / "deep");
   std::ofstream(base / "kept" / "deep" / "file") << "x";
@@ -162,7 +159,6 @@ TEST(Heard, TheSandboxesStillThereAreRemovedAndNamed) {
   EXPECT_EQ(remove_sandboxes(heard), "sandbox removed: " + removed + "\n");
   EXPECT_FALSE(std::filesystem::exists(removed));
   EXPECT_TRUE(std::filesystem::exists(base / "kept" / "deep" / "file"));
-  std::filesystem::remove_all(base);
 }
 
 TEST(ExitCodeText, NamesTheWayWindowsUsersReadCodes) {
@@ -191,9 +187,8 @@ TEST(Supervise, AWorkerKilledMidRunIsExplainedAndCleanedUp) {
       {SIGTERM, "SIGTERM"},
       {SIGINT, "SIGINT (interrupted)"},
   };
-  const std::filesystem::path base =
-      std::filesystem::temp_directory_path() / ("supervise_test_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(base);
+  const test_support::ScratchFolder scratch("supervise_test_");
+  const std::filesystem::path& base = scratch.path();
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.said);
     const std::filesystem::path sandbox = base / ("sandbox-" + std::to_string(row.signal));
@@ -214,7 +209,6 @@ TEST(Supervise, AWorkerKilledMidRunIsExplainedAndCleanedUp) {
     EXPECT_EQ(run.stderr_bytes, "");
     EXPECT_FALSE(std::filesystem::exists(sandbox));
   }
-  std::filesystem::remove_all(base);
 }
 #endif
 
