@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cases.h"
+#include "diagnosis.h"
 #include "driver.h"
 #include "file_steps.h"
 #include "fixtures.h"
@@ -23,67 +24,80 @@ constexpr int kHandoffDeferExitCode = 42;
 
 void handoff_child_env_bypasses_duplicate_guard() {
   constexpr std::string_view kId = "dup-bypass-test";
+  constexpr std::string_view kDuplicate = "DUPLICATE:";
 
   // Control: the perch names a live process, so a plain poll must refuse.
   const TempDir control_home = make_sandbox_home(std::nullopt);
   write_listener_perch(control_home.path(), kId);
-  const ToolRun control =
-      require_run(poll_once_command(control_home.path(), kId, "2", PollRole::kListener).output(),
-                  "failed to run control kelo poll");
-  const std::string control_stderr = lossy_text(control.stderr_bytes);
-  if (!contains(control_stderr, "DUPLICATE:")) {
+  const ToolCommand control_command =
+      poll_once_command(control_home.path(), kId, "2", PollRole::kListener);
+  Setup control_setup;
+  control_setup.add(listener_perch_text(control_home.path(), kId)).run(control_command);
+  const ToolRun control = require_run(control_command.output(), "failed to run control kelo poll");
+  const RunStreams control_text = streams_of(control);
+  if (!contains(control_text.err, kDuplicate)) {
     FAIL() << "control run must emit DUPLICATE (validates guard works); got: "
-           << shown_stream(control_stderr);
+           << shown_stream(control_text.err) << missing_from_stderr(kDuplicate, control_text)
+           << control_setup.text();
   }
-  ASSERT_EQ(exit_of(control), ExitCode{1}) << "control run must exit 1 on DUPLICATE";
+  ASSERT_EQ(exit_of(control), ExitCode{1})
+      << "control run must exit 1 on DUPLICATE" << run_ends(control_text) << control_setup.text();
 
   // Fix: the same perch, but the run is a handoff child.
   const TempDir fix_home = make_sandbox_home(std::nullopt);
   write_listener_perch(fix_home.path(), kId);
-  const ToolRun fix = require_run(poll_once_command(fix_home.path(), kId, "2", PollRole::kListener)
-                                      .env("KELO_HANDOFF_CHILD", "1")
-                                      .output(),
-                                  "failed to run fix kelo poll");
-  const std::string fix_stderr = lossy_text(fix.stderr_bytes);
-  if (contains(fix_stderr, "DUPLICATE:")) {
+  const ToolCommand fix_command = poll_once_command(fix_home.path(), kId, "2", PollRole::kListener)
+                                      .env("KELO_HANDOFF_CHILD", "1");
+  Setup fix_setup;
+  fix_setup.add(listener_perch_text(fix_home.path(), kId)).run(fix_command);
+  const ToolRun fix = require_run(fix_command.output(), "failed to run fix kelo poll");
+  const RunStreams fix_text = streams_of(fix);
+  if (contains(fix_text.err, kDuplicate)) {
     FAIL() << "with KELO_HANDOFF_CHILD=1, DUPLICATE must NOT appear; got: "
-           << shown_stream(fix_stderr);
+           << shown_stream(fix_text.err) << found_on_stderr(kDuplicate, fix_text)
+           << fix_setup.text();
   }
   ASSERT_NE(exit_of(fix), ExitCode{1})
       << "with bypass, exit must not be 1 (DUPLICATE); got code=" << exit_text(fix)
-      << " stderr=" << shown_stream(fix_stderr);
+      << " stderr=" << shown_stream(fix_text.err) << run_ends(fix_text) << fix_setup.text();
 }
 
 void handoff_child_defers_via_sentinel_exit_code() {
   constexpr std::string_view kId = "fix-d-defer-test";
 
   const TempDir install_dir = TempDir::create();
-  copy_tool_into(install_dir.path());
+  const std::filesystem::path copy = copy_tool_into(install_dir.path());
   const TempDir home = make_sandbox_home(manifest_for_install_path(install_dir.path()));
   write_listener_perch(home.path(), kId);
 
-  const ToolRun run = require_run(poll_once_command(home.path(), kId, "10", PollRole::kListener)
-                                      .env("KELO_HANDOFF_CHILD", "1")
-                                      .env("ZIB_TRAMPOLINE_GUARD", "1")
-                                      .timeout(std::chrono::seconds(20))
-                                      .output(),
-                                  "failed to run kelo poll");
-  const std::string stderr_text = lossy_text(run.stderr_bytes);
-  const std::string stdout_text = lossy_text(run.stdout_bytes);
+  const ToolCommand command = poll_once_command(home.path(), kId, "10", PollRole::kListener)
+                                  .env("KELO_HANDOFF_CHILD", "1")
+                                  .env("ZIB_TRAMPOLINE_GUARD", "1")
+                                  .timeout(std::chrono::seconds(20));
+  Setup setup;
+  setup.add(pending_handoff_text(home.path(), copy))
+      .add(listener_perch_text(home.path(), kId))
+      .run(command);
+  const ToolRun run = require_run(command.output(), "failed to run kelo poll");
+  const RunStreams text = streams_of(run);
 
   ASSERT_EQ(exit_of(run), ExitCode{kHandoffDeferExitCode})
       << "Fix D: handoff-child must exit with HANDOFF_DEFER_EXIT_CODE (42), got code="
-      << exit_text(run) << " stderr=" << shown_stream(stderr_text)
-      << " stdout=" << shown_stream(stdout_text);
+      << exit_text(run) << " stderr=" << shown_stream(text.err)
+      << " stdout=" << shown_stream(text.out) << run_ends(text) << setup.text();
   const std::string bubble = "HANDOFF_BUBBLE:" + std::string(kId);
-  if (!contains(stderr_text, bubble)) {
-    FAIL() << "Fix D: stderr must contain '" << bubble << "'; got: " << shown_stream(stderr_text);
+  if (!contains(text.err, bubble)) {
+    FAIL() << "Fix D: stderr must contain '" << bubble << "'; got: " << shown_stream(text.err)
+           << missing_from_stderr(bubble, text) << setup.text();
   }
   const std::string relay = "HANDOFF:" + std::string(kId) + " target=";
-  if (contains(stderr_text, relay)) {
+  if (contains(text.err, relay)) {
     FAIL() << "Fix D: stderr MUST NOT contain stdio-relay '" << relay
            << "'; that would indicate the handoff-child wrongly spawned its own relay child. Got: "
-           << shown_stream(stderr_text);
+           << shown_stream(text.err) << found_on_stderr(relay, text)
+           << "\nthe tool printed the relay marker; whether it also started a relay child is "
+              "not seen from outside"
+           << setup.text();
   }
 }
 
@@ -92,22 +106,28 @@ void handoff_child_does_not_wipe_inbox() {
 
   const TempDir home = make_sandbox_home(std::nullopt);
   const std::filesystem::path perch = write_listener_perch(home.path(), kId);
-  write_file_or_fail(perch / "inbox" / "foo.msg", "hello from foo");
-  write_file_or_fail(perch / "inbox" / "bar.msg", "hello from bar");
+  const std::filesystem::path inbox = perch / "inbox";
+  write_file_or_fail(inbox / "foo.msg", "hello from foo");
+  write_file_or_fail(inbox / "bar.msg", "hello from bar");
 
   // No --setup: a handoff child must keep what is already in the inbox.
-  const ToolRun run = require_run(poll_once_command(home.path(), kId, "2", PollRole::kListener)
-                                      .env("KELO_HANDOFF_CHILD", "1")
-                                      .output(),
-                                  "failed to run kelo poll");
+  const ToolCommand command =
+      poll_once_command(home.path(), kId, "2", PollRole::kListener).env("KELO_HANDOFF_CHILD", "1");
+  Setup setup;
+  setup.add(listener_perch_text(home.path(), kId))
+      .add("two messages in its inbox " + path_text(inbox) + ": foo.msg and bar.msg")
+      .run(command);
+  const ToolRun run = require_run(command.output(), "failed to run kelo poll");
+  const RunStreams text = streams_of(run);
   ASSERT_NE(exit_of(run), ExitCode{1})
-      << "exit code must not be 1 — bypass may have failed; stderr: "
-      << shown_stream(lossy_text(run.stderr_bytes));
-  if (!path_exists(perch / "inbox" / "foo.msg")) {
-    FAIL() << "inbox/foo.msg must survive handoff child spawn (no --setup in argv)";
-  }
-  if (!path_exists(perch / "inbox" / "bar.msg")) {
-    FAIL() << "inbox/bar.msg must survive handoff child spawn (no --setup in argv)";
+      << "exit code must not be 1 — bypass may have failed; stderr: " << shown_stream(text.err)
+      << run_ends(text) << setup.text();
+  for (const std::string_view message : {"foo.msg", "bar.msg"}) {
+    if (!path_exists(inbox / path_from_utf8(message))) {
+      FAIL() << "inbox/" << message << " must survive handoff child spawn (no --setup in argv)"
+             << "\nthe inbox after the run holds: " << tree_listing(inbox) << run_ends(text)
+             << setup.text();
+    }
   }
 }
 

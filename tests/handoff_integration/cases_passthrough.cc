@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cases.h"
+#include "diagnosis.h"
 #include "driver.h"
 #include "file_steps.h"
 #include "fixtures.h"
@@ -26,15 +27,22 @@ struct StderrCheck {
 
 // Runs `kelo list` in `home`, requires exit code 0 and then applies the
 // checks to stderr in order. Called last by every case of this file, so a
-// failed assertion here ends the case.
-void run_list(const std::filesystem::path& home, std::initializer_list<StderrCheck> checks) {
-  const ToolRun run =
-      require_run(tool_command(home).arg("list").output(), "failed to run kelo list");
-  ASSERT_EQ(exit_of(run), ExitCode{0});
-  const std::string stderr_text = lossy_text(run.stderr_bytes);
+// failed assertion here ends the case. `manifest` says what the case put in
+// the home's manifest, for the failures.
+void run_list(const std::filesystem::path& home, const std::string& manifest,
+              std::initializer_list<StderrCheck> checks) {
+  const ToolCommand command = tool_command(home).arg("list");
+  Setup setup;
+  setup.add(manifest).run(command);
+  const ToolRun run = require_run(command.output(), "failed to run kelo list");
+  const RunStreams text = streams_of(run);
+  ASSERT_EQ(exit_of(run), ExitCode{0}) << after_assertion(run_ends(text) + setup.text());
   for (const StderrCheck& check : checks) {
-    if (contains(stderr_text, check.text) != check.must_appear) {
-      FAIL() << check.prefix << shown_stream(stderr_text);
+    if (contains(text.err, check.text) != check.must_appear) {
+      FAIL() << check.prefix << shown_stream(text.err)
+             << (check.must_appear ? missing_from_stderr(check.text, text)
+                                   : found_on_stderr(check.text, text))
+             << setup.text();
     }
   }
 }
@@ -46,7 +54,7 @@ constexpr bool kAbsent = false;
 
 void handoff_none_when_manifest_missing_passes_through() {
   const TempDir home = make_sandbox_home(std::nullopt);
-  run_list(home.path(),
+  run_list(home.path(), no_manifest_text(home.path()),
            {{"trampoline", kAbsent, "no trampoline output expected with missing manifest, got: "},
             {"HANDOFF:", kAbsent, "no HANDOFF marker expected with missing manifest, got: "},
             {"No online listeners. Pass --all to include offline.", kPresent,
@@ -54,16 +62,18 @@ void handoff_none_when_manifest_missing_passes_through() {
 }
 
 void handoff_none_when_manifest_malformed_passes_through() {
-  const TempDir home = make_sandbox_home("NOT JSON");
-  run_list(home.path(),
+  constexpr std::string_view kManifest = "NOT JSON";
+  const TempDir home = make_sandbox_home(kManifest);
+  run_list(home.path(), manifest_holding_text(home.path(), kManifest),
            {{"trampoline", kAbsent, "malformed manifest must not produce trampoline output, got: "},
             {"HANDOFF:", kAbsent, "no HANDOFF marker expected with malformed manifest, got: "}});
 }
 
 void handoff_none_when_zib_plexar_missing() {
-  const TempDir home =
-      make_sandbox_home(R"({"version":2,"plugins":{"other@mp":[{"installPath":"/x"}]}})");
-  run_list(home.path(),
+  constexpr std::string_view kManifest =
+      R"({"version":2,"plugins":{"other@mp":[{"installPath":"/x"}]}})";
+  const TempDir home = make_sandbox_home(kManifest);
+  run_list(home.path(), manifest_holding_text(home.path(), kManifest),
            {{"HANDOFF:", kAbsent, "no HANDOFF marker expected with missing zib@plexar, got: "}});
 }
 
@@ -72,8 +82,9 @@ void handoff_none_when_installpath_has_no_binary() {
   const std::filesystem::path install_dir = home.path() / "empty_install_dir";
   create_dirs_or_fail(install_dir);
   write_file_or_fail(manifest_path(home.path()), manifest_for_install_path(install_dir));
-  run_list(home.path(), {{"HANDOFF:", kAbsent,
-                          "no HANDOFF marker expected when installPath has no kelo.exe, got: "}});
+  run_list(home.path(), manifest_naming_text(home.path(), install_dir) + ", a folder left empty",
+           {{"HANDOFF:", kAbsent,
+             "no HANDOFF marker expected when installPath has no kelo.exe, got: "}});
 }
 
 void handoff_none_when_installpath_points_to_same_binary() {
@@ -87,8 +98,11 @@ void handoff_none_when_installpath_points_to_same_binary() {
     FAIL() << "expected kelo.exe in install_dir for this test";
   }
   write_file_or_fail(manifest_path(home.path()), manifest_for_install_path(install_dir));
-  run_list(home.path(), {{"HANDOFF: trampoline ->", kAbsent,
-                          "HANDOFF marker must not appear when target == current_exe, got: "}});
+  run_list(home.path(),
+           manifest_naming_text(home.path(), install_dir) + ", the folder of the running tool " +
+               path_text(kelo_bin()),
+           {{"HANDOFF: trampoline ->", kAbsent,
+             "HANDOFF marker must not appear when target == current_exe, got: "}});
 }
 
 }  // namespace suite

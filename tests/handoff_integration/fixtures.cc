@@ -111,4 +111,25 @@ std::filesystem::path copy_tool_into(const std::filesystem::path& dir) {
   return copy;
 }
 
+std::string no_manifest_text(const std::filesystem::path& home) {
+  return "no plugin manifest (" + path_text(manifest_path(home)) + " absent)";
+}
+
+std::string manifest_holding_text(const std::filesystem::path& home, std::string_view text) {
+  return "plugin manifest " + path_text(manifest_path(home)) + " holding '" + std::string(text) +
+         "'";
+}
+
+std::string manifest_naming_text(const std::filesystem::path& home,
+                                 const std::filesystem::path& dir) {
+  return "plugin manifest " + path_text(manifest_path(home)) + " naming install folder " +
+         path_text(dir) + " for zib@plexar";
+}
+
+std::string pending_handoff_text(const std::filesystem::path& home,
+                                 const std::filesystem::path& copy) {
+  return "a pending handoff: " + manifest_naming_text(home, copy.parent_path()) +
+         ", which holds a copy of the tool, " + path_text(copy);
+}
+
 }  // namespace suite

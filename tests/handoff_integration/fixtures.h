@@ -36,4 +36,18 @@ std::filesystem::path copy_tool_into(const std::filesystem::path& dir);
 // .claude/plugins/installed_plugins.json under `home`.
 std::filesystem::path manifest_path(const std::filesystem::path& home);
 
+// What the fixtures above planted, in the words a failure uses to say what
+// the case set up (diagnosis.h):
+//   "no plugin manifest (<manifest> absent)"
+std::string no_manifest_text(const std::filesystem::path& home);
+//   "plugin manifest <manifest> holding '<text>'"
+std::string manifest_holding_text(const std::filesystem::path& home, std::string_view text);
+//   "plugin manifest <manifest> naming install folder <dir> for zib@plexar"
+std::string manifest_naming_text(const std::filesystem::path& home,
+                                 const std::filesystem::path& dir);
+//   a pending handoff: the manifest naming the folder of `copy`, a copy of
+//   the tool made by copy_tool_into, "which holds a copy of the tool, <copy>"
+std::string pending_handoff_text(const std::filesystem::path& home,
+                                 const std::filesystem::path& copy);
+
 }  // namespace suite

@@ -26,6 +26,13 @@ std::filesystem::path write_listener_perch(const std::filesystem::path& home, st
   return perch;
 }
 
+std::string listener_perch_text(const std::filesystem::path& home, std::string_view id) {
+  return "a listener perch for '" + std::string(id) + "' at " + path_text(perch_path(home, id)) +
+         ", its info.json naming pid " + std::to_string(current_process_id()) +
+         " (this suite's own process, alive while the case runs), under ZIB_HOME=" +
+         path_text(home / ".zib");
+}
+
 ToolCommand poll_once_command(const std::filesystem::path& home, std::string_view id,
                               std::string_view pulse_seconds, PollRole role) {
   ToolCommand command = tool_command(home);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "driver.h"
@@ -17,6 +18,10 @@ std::filesystem::path perch_path(const std::filesystem::path& home, std::string_
 // unescaped; the ids used are lower-case letters, digits and hyphens.
 // Returns the perch's path; a file-system error ends the case.
 std::filesystem::path write_listener_perch(const std::filesystem::path& home, std::string_view id);
+
+// What write_listener_perch planted, for a failure's account of the setup:
+// the perch, the pid its record names and the ZIB_HOME it lies under.
+std::string listener_perch_text(const std::filesystem::path& home, std::string_view id);
 
 // Whether a poll is a plain listener's or the wrapped one of a psyche.
 enum class PollRole { kListener, kPsyche };
