@@ -240,6 +240,16 @@ int escapes() {
   return 1;
 }
 
+// How a tool in a scripting language dies of an exception it did not
+// catch: the reason is the traceback's last line, below the frames.
+constexpr char kTraceback[] =
+    "Traceback (most recent call last):\n"
+    "  File \"/opt/kelo/kelo.py\", line 412, in <module>\n"
+    "    sys.exit(main())\n"
+    "  File \"/opt/kelo/kelo.py\", line 398, in main\n"
+    "    perches = load_perches(data_dir)\n"
+    "PermissionError: [Errno 13] Permission denied: '.zib/keloery'\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -330,6 +340,11 @@ int main(int argc, char** argv) {
       {"hangs", hangs},
       {"stops_itself", [] { return ::raise(SIGSTOP) == 0 ? 0 : 1; }},
       {"escapes", escapes},
+      {"traceback",
+       [] {
+         std::fputs(kTraceback, stderr);
+         return 1;
+       }},
       {"parent_pid",
        [] {
          return write_file(env_or_empty("KELO_HOSTILE_STARTED"), std::to_string(::getppid())) ? 0

@@ -5,7 +5,7 @@
 //   suite_verdict run --suite PATH --label NAME --checks FILE [--expect-fail a,b:timeout]
 //                     [--case-limit SECONDS] [--bound SECONDS] [--jobs N] [--report FILE]
 //                     [--outside] [--clean] [--output-bound BYTES] [--drop-to USER]
-//                     [--run-limit SECONDS] [--rows FILE --row MODE]
+//                     [--run-limit SECONDS] [--rows FILE --row MODE] [--diagnoses FILE]
 //   suite_verdict summary --checks FILE --reports DIR --labels a,b,...
 //
 // `run` gives every case its own process and its own time limit, so a tool
@@ -25,6 +25,9 @@
 // check of every case. --rows and --row take the expected failures and
 // these options from a hostile tool's row, set its mode on the suites and
 // require the tool to have marked that it ran in it (hostile_rows.h).
+// --diagnoses names the table of what the first failure of a case must say
+// for the run's label (diagnoses.h); a row it does not bear out is a reason
+// the run is not as expected.
 // `summary` reads the reports of a set of runs and says how many of them
 // were caught and which checks were seen to fire.
 #include <algorithm>
@@ -46,6 +49,7 @@
 #include "canary.h"
 #include "case_end/remove_tree.h"
 #include "checks.h"
+#include "diagnoses.h"
 #include "hostile_checks.h"
 #include "hostile_rows.h"
 #include "process/subprocess.h"
@@ -326,6 +330,14 @@ int run_command(Options options) {
               << "]: " << first_line(result.message) << "\n";
   }
   Judgement judgement = judge(results, expected);
+  if (!options.diagnoses.empty()) {
+    std::ifstream in(options.diagnoses);
+    if (!in) throw std::runtime_error("cannot read " + options.diagnoses);
+    for (std::string& missing : missing_diagnoses(read_diagnoses(in), options.label, results)) {
+      judgement.ok = false;
+      judgement.reasons.push_back(std::move(missing));
+    }
+  }
   if (elapsed > options.bound_s) {
     judgement.ok = false;
     judgement.reasons.push_back("run took " + std::to_string(elapsed) + " s, over the bound of " +

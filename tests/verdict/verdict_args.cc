@@ -48,6 +48,8 @@ void apply_options(Options& options, const std::vector<std::string>& args) {
       options.label = value;
     else if (flag == "--checks")
       options.checks = value;
+    else if (flag == "--diagnoses")
+      options.diagnoses = value;
     else if (flag == "--expect-fail")
       options.expect_fail = split_list(value);
     else if (flag == "--case-limit")

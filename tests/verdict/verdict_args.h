@@ -13,6 +13,7 @@ struct Options {
   std::string suite;
   std::string label;
   std::string checks;
+  std::string diagnoses;  // --diagnoses FILE: what the label's failures must say (diagnoses.h)
   std::vector<std::string> expect_fail;
   int case_limit_s = 120;
   int bound_s = 600;
