@@ -58,7 +58,7 @@ ctest --preset tsan -LE bench
 stage "fuzzing (${FUZZ_SECONDS:=30} s per target)"
 cmake --preset fuzz
 cmake --build --preset fuzz --target fuzz_targets
-for target in parse_command_line manifest lossy_text; do
+for target in parse_command_line manifest lossy_text near_miss; do
   # New inputs go to a scratch folder; the seed corpus in the tree stays as it is.
   work=$(mktemp -d)
   status=0

@@ -118,16 +118,19 @@ std::size_t non_space(std::string_view text) {
 }  // namespace
 
 std::optional<LineAt> line_containing(std::string_view text, std::string_view needle) {
-  std::optional<LineAt> found;
-  if (needle.empty()) return found;
-  each_line(text, [&](LineAt line) {
-    const std::size_t at = line.text.find(needle);
-    if (at == std::string_view::npos) return false;
-    line.at = at;
-    found = line;
-    return true;
-  });
-  return found;
+  // The whole text, however long: a forbidden marker far down a flood is
+  // still quoted with its line.
+  const std::size_t at = needle.empty() ? std::string_view::npos : text.find(needle);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t feed = text.rfind('\n', at);
+  const std::size_t start = feed == std::string_view::npos ? 0 : feed + 1;
+  std::size_t end = text.find('\n', at + needle.size());
+  if (end == std::string_view::npos) end = text.size();
+  std::string_view line = text.substr(start, end - start);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const auto number = static_cast<std::size_t>(
+      std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+  return LineAt{number + 1, line, at - start};
 }
 
 std::optional<NearMiss> near_miss(std::string_view text, std::string_view needle) {

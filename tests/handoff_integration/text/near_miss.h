@@ -25,7 +25,7 @@ struct LineAt {
   std::size_t at = 0;      // byte offset in `text` where the match starts
 };
 
-// The first line of `text` that contains `needle`.
+// The first line of `text` that contains `needle`, searched whole.
 std::optional<LineAt> line_containing(std::string_view text, std::string_view needle);
 
 // A line that holds `needle` but for a small difference, and that

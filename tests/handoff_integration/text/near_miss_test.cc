@@ -85,6 +85,18 @@ TEST(NearMissTest, ALongLineIsQuotedAroundItsMatch) {
             "'..." + std::string(60, 'a') + "DUPLICATe:" + std::string(130, 'b') + "...'");
 }
 
+TEST(NearMissTest, AForbiddenTextFarDownAFloodIsStillFound) {
+  // Past the near-miss scan limit, and on a line with a carriage return.
+  const std::string flood =
+      std::string(kNearMissScanLimit + 10, '\n') + "x HANDOFF: trampoline -> b\r\n";
+  const auto line = line_containing(flood, "HANDOFF:");
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(line->number, kNearMissScanLimit + 11);
+  EXPECT_EQ(line->text, "x HANDOFF: trampoline -> b");
+  EXPECT_EQ(line->at, 2u);
+  EXPECT_FALSE(line_containing("HANDOFF", "HANDOFF:").has_value());
+}
+
 TEST(NearMissTest, ClosestOfLooksAtBothStreams) {
   EXPECT_EQ(closest_of("Dovadiz kelo", {kOut, "usage\n"}, {kErr, "dovadiz kelo\n"}),
             "\nclosest: standard error, line 1: 'dovadiz kelo'\n  differs in case at column 1");
