@@ -31,7 +31,7 @@ void handoff_child_env_bypasses_duplicate_guard() {
   write_listener_perch(control_home.path(), kId);
   const ToolCommand control_command =
       poll_once_command(control_home.path(), kId, "2", PollRole::kListener);
-  Setup control_setup;
+  CaseSetup control_setup;
   control_setup.add(listener_perch_text(control_home.path(), kId)).run(control_command);
   const ToolRun control = require_run(control_command.output(), "failed to run control kelo poll");
   const RunStreams control_text = streams_of(control);
@@ -48,7 +48,7 @@ void handoff_child_env_bypasses_duplicate_guard() {
   write_listener_perch(fix_home.path(), kId);
   const ToolCommand fix_command = poll_once_command(fix_home.path(), kId, "2", PollRole::kListener)
                                       .env("KELO_HANDOFF_CHILD", "1");
-  Setup fix_setup;
+  CaseSetup fix_setup;
   fix_setup.add(listener_perch_text(fix_home.path(), kId)).run(fix_command);
   const ToolRun fix = require_run(fix_command.output(), "failed to run fix kelo poll");
   const RunStreams fix_text = streams_of(fix);
@@ -74,7 +74,7 @@ void handoff_child_defers_via_sentinel_exit_code() {
                                   .env("KELO_HANDOFF_CHILD", "1")
                                   .env("ZIB_TRAMPOLINE_GUARD", "1")
                                   .timeout(std::chrono::seconds(20));
-  Setup setup;
+  CaseSetup setup;
   setup.add(pending_handoff_text(home.path(), copy))
       .add(listener_perch_text(home.path(), kId))
       .run(command);
@@ -113,7 +113,7 @@ void handoff_child_does_not_wipe_inbox() {
   // No --setup: a handoff child must keep what is already in the inbox.
   const ToolCommand command =
       poll_once_command(home.path(), kId, "2", PollRole::kListener).env("KELO_HANDOFF_CHILD", "1");
-  Setup setup;
+  CaseSetup setup;
   setup.add(listener_perch_text(home.path(), kId))
       .add("two messages in its inbox " + path_text(inbox) + ": foo.msg and bar.msg")
       .run(command);

@@ -32,7 +32,7 @@ struct StderrCheck {
 void run_list(const std::filesystem::path& home, const std::string& manifest,
               std::initializer_list<StderrCheck> checks) {
   const ToolCommand command = tool_command(home).arg("list");
-  Setup setup;
+  CaseSetup setup;
   setup.add(manifest).run(command);
   const ToolRun run = require_run(command.output(), "failed to run kelo list");
   const RunStreams text = streams_of(run);

@@ -51,7 +51,7 @@ void nested_psyche_layout() {
 
   const TempDir home = make_sandbox_home(std::nullopt);
   const ToolCommand command = live_start_command(home.path(), kId);
-  Setup setup;
+  CaseSetup setup;
   setup.add("a fresh home, no perch planted, ZIB_HOME=" + path_text(home.path() / ".zib"))
       .run(command);
   const ToolRun run = require_run(command.output(), "failed to run live start");
@@ -86,7 +86,7 @@ void psyche_relocate_on_start() {
                          R"(,"session_id":"phase25-relo","state":"psyche"})");
 
   const ToolCommand command = live_start_command(home.path(), kId);
-  Setup setup;
+  CaseSetup setup;
   setup
       .add("a flat psyche perch " + path_text(flat) +
            " as an older version left it: inbox/, ready and info.json naming pid " +

@@ -29,8 +29,8 @@ struct TrampolineFixture {
   }
 
   // What the failures say the case set up, with the run itself.
-  Setup setup(const ToolCommand& command) const {
-    Setup setup;
+  CaseSetup setup(const ToolCommand& command) const {
+    CaseSetup setup;
     setup.add(pending_handoff_text(home.path(), binary_b)).run(command);
     return setup;
   }

@@ -29,7 +29,7 @@ void under_wrapper_env_causes_exit_2_and_defer_tag() {
   const ToolCommand command = poll_once_command(home.path(), kId, "5", PollRole::kPsyche)
                                   .env("KELO_UNDER_WRAPPER", "1")
                                   .env("ZIB_TRAMPOLINE_GUARD", "1");
-  Setup setup;
+  CaseSetup setup;
   setup.add(pending_handoff_text(home.path(), copy)).run(command);
   const ToolRun run = require_run(command.output(), "failed to run kelo poll");
   const RunStreams text = streams_of(run);
@@ -58,7 +58,7 @@ void under_wrapper_env_without_handoff_polls_normally() {
   const TempDir home = make_sandbox_home(std::nullopt);
   const ToolCommand command =
       poll_once_command(home.path(), kId, "2", PollRole::kPsyche).env("KELO_UNDER_WRAPPER", "1");
-  Setup setup;
+  CaseSetup setup;
   setup.add(no_manifest_text(home.path())).run(command);
   const ToolRun run = require_run(command.output(), "failed to run kelo poll");
   const RunStreams text = streams_of(run);

@@ -34,12 +34,12 @@ std::string after_assertion(std::string lines) {
   return lines;
 }
 
-Setup& Setup::add(std::string line) {
+CaseSetup& CaseSetup::add(std::string line) {
   lines_.push_back(std::move(line));
   return *this;
 }
 
-Setup& Setup::run(const ToolCommand& command) {
+CaseSetup& CaseSetup::run(const ToolCommand& command) {
   const ProcessRequest& request = command.request();
   std::string line = "the run: kelo";
   for (const std::string& arg : request.args) line += " " + arg;
@@ -59,22 +59,24 @@ Setup& Setup::run(const ToolCommand& command) {
   return add(line);
 }
 
-std::string Setup::text() const {
+std::string CaseSetup::text() const {
   std::string text = "\nthe case set up:";
   for (const std::string& line : lines_) text += "\n  - " + printable_line(line);
   return text;
 }
 
 std::string tree_listing(const std::filesystem::path& root, std::size_t limit) {
+  // Collected up to a cap, then sorted and cut: a tool that leaves thousands
+  // of files does not make the failure slow, and what is shown does not
+  // depend on the order the folder is read in.
+  constexpr std::size_t kCollected = 1000;
   std::error_code error;
   if (!std::filesystem::is_directory(root, error)) return "(missing)";
   std::vector<std::string> entries;
   std::filesystem::recursive_directory_iterator it(
       root, std::filesystem::directory_options::skip_permission_denied, error);
   const std::filesystem::recursive_directory_iterator end;
-  // One more than shown, to tell a cut listing; a tool that leaves
-  // thousands of files does not make the failure slow.
-  while (!error && it != end && entries.size() <= limit) {
+  while (!error && it != end && entries.size() < kCollected) {
     std::string entry = path_text(it->path().lexically_relative(root));
     std::error_code kind;
     if (it->is_directory(kind) && !it->is_symlink(kind)) entry += "/";
@@ -82,12 +84,12 @@ std::string tree_listing(const std::filesystem::path& root, std::size_t limit) {
     it.increment(error);
   }
   if (entries.empty()) return "(empty)";
-  const bool cut = entries.size() > limit;
-  if (cut) entries.pop_back();
   std::sort(entries.begin(), entries.end());
   std::string text;
-  for (const std::string& entry : entries) text += (text.empty() ? "" : ", ") + entry;
-  return cut ? text + ", ... (more not listed)" : text;
+  for (std::size_t i = 0; i < entries.size() && i < limit; ++i) {
+    text += (text.empty() ? "" : ", ") + entries[i];
+  }
+  return entries.size() > limit ? text + ", ... (more not listed)" : text;
 }
 
 }  // namespace suite

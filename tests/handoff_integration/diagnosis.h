@@ -45,12 +45,12 @@ std::string after_assertion(std::string lines);
 // What the case set up that should have produced the behaviour it checks,
 // from the fixtures' own descriptions (fixtures.h, perch_fixtures.h) and
 // the prepared run.
-class Setup {
+class CaseSetup {
  public:
-  Setup& add(std::string line);
+  CaseSetup& add(std::string line);
   // The run's arguments and the variables the case set on it beyond the
   // sandbox's own (tool_command's).
-  Setup& run(const ToolCommand& command);
+  CaseSetup& run(const ToolCommand& command);
   // "\nthe case set up:" and each line, indented.
   std::string text() const;
 
