@@ -1,6 +1,7 @@
 #include "diagnosis.h"
 
 #include <algorithm>
+#include <exception>
 #include <system_error>
 
 #include "text/stream_lines.h"
@@ -65,6 +66,20 @@ std::string CaseSetup::text() const {
   return text;
 }
 
+namespace {
+
+// A path inside the listed folder, with '/' between its parts on every
+// platform, as the folder marker has it.
+std::string listed_path(const std::filesystem::path& relative) {
+  try {
+    return path_text(std::filesystem::path(relative.generic_u8string()));
+  } catch (const std::exception&) {
+    return path_text(relative);  // a name Windows cannot convert: path_text says so
+  }
+}
+
+}  // namespace
+
 std::string tree_listing(const std::filesystem::path& root, std::size_t limit) {
   // Collected up to a cap, then sorted and cut: a tool that leaves thousands
   // of files does not make the failure slow, and what is shown does not
@@ -77,7 +92,7 @@ std::string tree_listing(const std::filesystem::path& root, std::size_t limit) {
       root, std::filesystem::directory_options::skip_permission_denied, error);
   const std::filesystem::recursive_directory_iterator end;
   while (!error && it != end && entries.size() < kCollected) {
-    std::string entry = path_text(it->path().lexically_relative(root));
+    std::string entry = listed_path(it->path().lexically_relative(root));
     std::error_code kind;
     if (it->is_directory(kind) && !it->is_symlink(kind)) entry += "/";
     entries.push_back(printable_line(entry));

@@ -58,9 +58,10 @@ class CaseSetup {
   std::vector<std::string> lines_;
 };
 
-// The files and folders under `root`, relative to it, folders ending in
-// '/', in name order, at most `limit` of them: what a run left on disk.
-// "(missing)" when `root` is not there, "(empty)" when it holds nothing.
+// The files and folders under `root`, relative to it with '/' between
+// their parts on every platform, folders ending in '/', in name order, at
+// most `limit` of them: what a run left on disk. "(missing)" when `root`
+// is not there, "(empty)" when it holds nothing.
 std::string tree_listing(const std::filesystem::path& root, std::size_t limit = 40);
 
 }  // namespace suite
