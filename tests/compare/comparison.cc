@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "side_samples.h"
 
@@ -187,7 +189,8 @@ void compare_observations(const std::vector<Observation>& old_obs,
   }
 
   // What a finding above already says is not said again: the details of an
-  // entry that came or went, the entry count of its folder, and the digest
+  // entry that came or went, the entry count of its folder (or the count of
+  // the processes left running), and the digest
   // of a stream whose recorded lines already differ.
   std::set<std::string> came_or_went, folders;
   std::set<Section> streams_with_lines;
@@ -196,6 +199,11 @@ void compare_observations(const std::vector<Observation>& old_obs,
         (f.kind == Finding::Kind::kAdded || f.kind == Finding::Kind::kRemoved)) {
       came_or_went.insert(f.key.item);
       folders.insert(f.key.item.substr(0, f.key.item.rfind('/')));
+    }
+    if (f.key.section == Section::kLeftRunning && !f.key.item.empty()) {
+      // A command line's processes already tell the run's total, whose
+      // item is empty.
+      folders.insert(std::string());
     }
     if (f.kind == Finding::Kind::kLines && is_stream(f.key.section)) {
       streams_with_lines.insert(f.key.section);
@@ -238,10 +246,67 @@ void note_missing(const CaseSamples& side, const char* side_name, std::size_t mo
   }
 }
 
+// A record's measure of the machine's speed: the median of its cases'.
+std::optional<double> machine_ms(const RecordSet& set) {
+  std::vector<double> measures;
+  for (const auto& [name, record] : set.cases) {
+    if (record.outcome && record.outcome->contains("machine_ms")) {
+      const double ms = (*record.outcome)["machine_ms"].get<double>();
+      if (ms > 0) {
+        measures.push_back(ms);
+      }
+    }
+  }
+  if (measures.empty()) {
+    return std::nullopt;
+  }
+  return median(measures);
+}
+
+// Each side's duration scales (empty when durations go unscaled), and the
+// comparison's word on how durations were judged.
+std::pair<std::vector<double>, std::vector<double>> duration_scales(
+    const std::vector<RecordSet>& old_side, const std::vector<RecordSet>& new_side,
+    Comparison& comparison) {
+  std::vector<double> old_ms, new_ms, all;
+  std::size_t unmeasured = 0;
+  for (const auto& [side, ms] : {std::pair{&old_side, &old_ms}, std::pair{&new_side, &new_ms}}) {
+    for (const RecordSet& set : *side) {
+      const std::optional<double> measure = machine_ms(set);
+      unmeasured += measure ? 0 : 1;
+      ms->push_back(measure.value_or(0));
+      all.push_back(measure.value_or(0));
+    }
+  }
+  if (unmeasured > 0) {
+    comparison.durations = "compared as measured";
+    comparison.warnings.push_back(
+        std::to_string(unmeasured) +
+        " record(s) carry no measure of the machine's speed (an earlier suite made them): "
+        "durations are compared as measured, and a side recorded under another load than the "
+        "other can show as slower or faster");
+    return {};
+  }
+  const double reference = median(all);
+  std::pair<std::vector<double>, std::vector<double>> scales;
+  for (const double ms : old_ms) {
+    scales.first.push_back(reference / ms);
+  }
+  for (const double ms : new_ms) {
+    scales.second.push_back(reference / ms);
+  }
+  comparison.durations_scaled = true;
+  comparison.durations = "judged against the machine's speed measured with each record (old " +
+                         duration_text(old_ms) + ", new " + duration_text(new_ms) +
+                         "); shown as on a machine at " + milliseconds(reference);
+  return scales;
+}
+
 void compare_case(const std::vector<RecordSet>& old_side, const std::vector<RecordSet>& new_side,
-                  const std::string& name, std::vector<Finding>& out) {
-  const CaseSamples a = case_samples(old_side, name);
-  const CaseSamples b = case_samples(new_side, name);
+                  const std::string& name, const std::vector<double>& old_scales,
+                  const std::vector<double>& new_scales, std::vector<Finding>& out) {
+  const CaseSamples a = case_samples(old_side, name, old_scales);
+  const CaseSamples b = case_samples(new_side, name, new_scales);
   Finding base;
   base.case_name = name;
   const std::size_t most_runs = std::max(a.most_runs(), b.most_runs());
@@ -330,8 +395,9 @@ Comparison compare_sides(const std::vector<RecordSet>& old_side,
     }
   }
   comparison.cases = names.size();
+  const auto [old_scales, new_scales] = duration_scales(old_side, new_side, comparison);
   for (const std::string& name : names) {
-    compare_case(old_side, new_side, name, comparison.findings);
+    compare_case(old_side, new_side, name, old_scales, new_scales, comparison.findings);
   }
   return comparison;
 }

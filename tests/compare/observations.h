@@ -15,13 +15,15 @@
 namespace compare {
 
 // In report order.
-enum class Section { kOutcome, kCommand, kEnd, kStdout, kStderr, kSandbox };
+enum class Section { kOutcome, kCommand, kEnd, kStdout, kStderr, kSandbox, kLeftRunning };
 
 std::string_view section_name(Section section);
 
 struct Key {
   Section section;
-  std::string item;    // a sandbox path such as "{home}/.zib"; empty elsewhere
+  // A sandbox path such as "{home}/.zib", or the command line of a process
+  // a run left running; empty elsewhere.
+  std::string item;
   std::string detail;  // "end", "kind", "json /pid", "json order /", "text", ...
   bool operator<(const Key& other) const {
     return std::tie(section, item, detail) < std::tie(other.section, other.item, other.detail);

@@ -156,6 +156,10 @@ void CaseRecord::run_ended(const RunEnded& ended) {
   if (const auto* result = std::get_if<ToolRun>(&ended.outcome)) {
     run.shown = shown_run_stream("stderr", result->stderr_bytes) +
                 shown_run_stream("stdout", result->stdout_bytes);
+    for (const LeftoverProcess& left : result->left_running) {
+      run.shown += "    left running: pid " + std::to_string(left.pid) + ": " +
+                   printable_line(left.command_line) + "\n";
+    }
     if (suite_options().keep_failed_sandboxes) {
       run.stdout_bytes = result->stdout_bytes;
       run.stderr_bytes = result->stderr_bytes;

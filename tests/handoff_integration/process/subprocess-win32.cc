@@ -316,6 +316,12 @@ RunOutcome run_process(const ProcessRequest& request) {
   // left its exit code alone: only the kill's own code counts as a kill.
   run.timed_out = killed && code == static_cast<DWORD>(kKilledAtTimeLimitExitCode);
   run.exit_code = static_cast<std::int32_t>(code);
+  // The run's job holds what it started, however it detached; its main
+  // process has ended and left the list.
+  const DWORD main_pid = ::GetProcessId(process.get());
+  for (LeftoverProcess& left : job->running()) {
+    if (left.pid != main_pid) run.left_running.push_back(std::move(left));
+  }
 
   // The child has ended; give its streams the grace period to reach their
   // end, then stop whatever reader something else still holds open.
