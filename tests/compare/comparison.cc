@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "side_samples.h"
@@ -73,19 +74,28 @@ std::string duration_text(const std::vector<double>& values) {
   return text;
 }
 
-// Adds a finding for the durations when they moved beyond their noise.
+// Adds a finding for the durations when they moved beyond their noise and
+// beyond what a difference in the machine's speed can explain.
 void compare_durations(const std::vector<Observation>& old_obs,
                        const std::vector<Observation>& new_obs, Finding base,
                        std::vector<Finding>& out) {
+  // A run of a record made on a slower or faster machine would have taken,
+  // on the comparison's, anything between its duration as measured (all
+  // waiting, which load does not stretch) and its duration scaled (all
+  // work): its duration lies in that range.
+  struct Range {
+    double low, high;
+  };
   std::vector<double> a, b;
-  for (const Observation& o : old_obs) {
-    if (o.duration_ms) {
-      a.push_back(*o.duration_ms);
-    }
-  }
-  for (const Observation& o : new_obs) {
-    if (o.duration_ms) {
-      b.push_back(*o.duration_ms);
+  std::vector<Range> ra, rb;
+  for (const auto& [obs, values, ranges] :
+       {std::tuple{&old_obs, &a, &ra}, std::tuple{&new_obs, &b, &rb}}) {
+    for (const Observation& o : *obs) {
+      if (o.duration_ms) {
+        values->push_back(*o.duration_ms);
+        const double scaled = *o.duration_ms * o.duration_scale;
+        ranges->push_back({std::min(*o.duration_ms, scaled), std::max(*o.duration_ms, scaled)});
+      }
     }
   }
   if (a.empty() || b.empty()) {
@@ -95,11 +105,13 @@ void compare_durations(const std::vector<Observation>& old_obs,
   // their medians: the fastest run of the slower side must still be more
   // than kDurationRatio times and kDurationMargin slower than the slowest
   // run of the faster side. How far one side's runs spread is its noise.
-  const bool new_slower = median(b) > median(a);
-  const double fast_side_slowest = std::ranges::max(new_slower ? a : b);
-  const double slow_side_fastest = std::ranges::min(new_slower ? b : a);
-  if (slow_side_fastest - fast_side_slowest <= static_cast<double>(kDurationMargin.count()) ||
-      slow_side_fastest <= kDurationRatio * fast_side_slowest) {
+  const auto slower = [](const std::vector<Range>& slow, const std::vector<Range>& fast) {
+    const double slow_side_fastest = std::ranges::min(slow, {}, &Range::low).low;
+    const double fast_side_slowest = std::ranges::max(fast, {}, &Range::high).high;
+    return slow_side_fastest - fast_side_slowest > static_cast<double>(kDurationMargin.count()) &&
+           slow_side_fastest > kDurationRatio * fast_side_slowest;
+  };
+  if (!slower(rb, ra) && !slower(ra, rb)) {
     return;
   }
   base.kind = Finding::Kind::kDuration;
@@ -298,7 +310,7 @@ std::pair<std::vector<double>, std::vector<double>> duration_scales(
   comparison.durations_scaled = true;
   comparison.durations = "judged against the machine's speed measured with each record (old " +
                          duration_text(old_ms) + ", new " + duration_text(new_ms) +
-                         "); shown as on a machine at " + milliseconds(reference);
+                         "): reported only beyond what that difference can explain";
   return scales;
 }
 

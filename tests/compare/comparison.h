@@ -15,11 +15,14 @@
 // Durations depend on the load of the machine when each record was made,
 // and a side's records may be old ones, made at another time. Every record
 // of a suite that measures it carries how long a fixed piece of work took
-// ("machine_ms" on each case's outcome line); when every record of both
-// sides does, each record's durations are scaled by the median of all the
-// records' measures over the median of its own before they are judged, so
-// that the same tool recorded on a loaded and on an idle machine compares
-// clean while a tool that got slower still shows.
+// ("machine_ms" on each case's outcome line). When every record of both
+// sides does, each run's duration is taken as anything between its value
+// as measured (a run that only waited, which load does not stretch) and
+// its value scaled by the median of all the records' measures over the
+// median of its own record's (a run that only worked), and a change is
+// reported only between those ranges: the same tool recorded on a loaded
+// and on an idle machine compares clean, while a tool that got slower by
+// more than the load explains still shows.
 #pragma once
 
 #include <chrono>

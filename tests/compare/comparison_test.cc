@@ -202,12 +202,16 @@ std::vector<Row> rows() {
       {"a second slower on a loaded machine still is",
        measured(100, 101, 102, 10),
        measured(1300, 1303, 1306, 30),
-       {"c run 1 end duration: median 202 ms (200 ms to 204 ms) -> median 869 ms (867 ms to 871 "
-        "ms)"}},
-      {"as fast on a loaded machine is faster",
-       measured(300, 303, 306, 10),
+       {"c run 1 end duration: median 101 ms (100 ms to 102 ms) -> median 1303 ms (1300 ms to "
+        "1306 ms)"}},
+      {"as long on a loaded machine: a wait, which load does not stretch, may be all it did",
+       measured(2000, 2003, 2006, 10),
+       measured(2000, 2003, 2006, 40),
+       {}},
+      {"two thirds slower on a machine a quarter as loaded is slower",
        measured(300, 303, 306, 40),
-       {"c run 1 end duration: median 758 ms (750 ms to 765 ms) -> median 189 ms (188 ms to 191 "
+       measured(500, 503, 506, 10),
+       {"c run 1 end duration: median 303 ms (300 ms to 306 ms) -> median 503 ms (500 ms to 506 "
         "ms)"}},
       {"slower by less than the margin", durations(5, 6, 7), durations(12, 13, 14), {}},
       {"slower by less than the ratio", durations(100, 101, 102), durations(140, 141, 142), {}},
@@ -302,7 +306,8 @@ TEST(ComparisonTest, DurationsOfRecordsWithoutAMeasureOfTheMachineAreJudgedAsMea
   EXPECT_TRUE(measured.findings.empty());
   EXPECT_EQ(measured.durations,
             "judged against the machine's speed measured with each record (old median 10 ms "
-            "(10 ms to 10 ms), new median 30 ms (30 ms to 30 ms)); shown as on a machine at 20 ms");
+            "(10 ms to 10 ms), new median 30 ms (30 ms to 30 ms)): reported only beyond what that "
+            "difference can explain");
   const Comparison unmeasured = compare_sides(testing::make_side("old", 3, side(100, 0)),
                                               testing::make_side("new", 3, side(300, 30)));
   EXPECT_FALSE(unmeasured.durations_scaled);

@@ -44,6 +44,10 @@ struct Observation {
   // "file, 25 bytes", "dir", "symlink to {home}/x".
   std::map<std::string, std::string> entry_descriptions;
   std::optional<double> duration_ms;
+  // The record's measure of the machine's speed against the comparison's
+  // (side_samples.h): what the duration would be multiplied by, were the
+  // run all work and no waiting.
+  double duration_scale = 1;
   std::string command;  // "kelo list --all"
 };
 

@@ -16,9 +16,8 @@ std::vector<Observation> CaseSamples::observations(std::size_t run) const {
   const auto take = [&](const CaseRecord& record) {
     if (record.runs.size() >= run) {
       samples.push_back(observe_run(record.runs[run - 1]));
-      const auto scale = duration_scale.find(&record);
-      if (samples.back().duration_ms && scale != duration_scale.end()) {
-        *samples.back().duration_ms *= scale->second;
+      if (const auto scale = duration_scale.find(&record); scale != duration_scale.end()) {
+        samples.back().duration_scale = scale->second;
       }
     }
   };

@@ -21,8 +21,7 @@ struct CaseSamples {
   std::vector<std::pair<std::string, const CaseRecord*>> stopped;
   // Sources of the records that have no file for the case at all.
   std::vector<std::string> unrecorded;
-  // What each record's durations are multiplied by (1 where absent): its
-  // measure of the machine's speed against the comparison's.
+  // Each record's Observation::duration_scale (1 where absent).
   std::map<const CaseRecord*, double> duration_scale;
 
   // How many records can say whether run `run` (from 1) happened.

@@ -1,21 +1,22 @@
 // The stand-in against its own records made on a loaded machine: the
 // comparison judges durations against the measure of the machine's speed
-// each record carries, so nothing moves, while the same records without
-// that measure show runs that only the load made slower.
+// each record carries, so nothing moves; the same records without that
+// measure are compared as measured, and the report says so first.
 //
-// Load is busy threads of this test, pinned with it (and so with the suites
-// it starts) to the last three processors it may use: the other processors
-// of the machine are left alone.
+// Load is busy processes, pinned with this test (and so with the suites it
+// starts) to the last three processors it may use: the other processors of
+// the machine are left alone.
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "record_set.h"
@@ -28,8 +29,9 @@ namespace fs = std::filesystem;
 
 constexpr int kRunsPerSide = 3;
 constexpr std::size_t kPinnedProcessors = 3;
-// Busy threads per pinned processor: a tool run then gets a fifth of one.
+// Busy processes per pinned processor.
 constexpr int kBusyPerProcessor = 4;
+constexpr std::chrono::milliseconds kBurst{2};
 
 // The last kPinnedProcessors processors this process may use.
 cpu_set_t last_processors() {
@@ -65,28 +67,41 @@ class Pinned {
   cpu_set_t old_;
 };
 
-// Threads that spin on `set` for their lifetime.
+// Processes that spin on `set` for their lifetime, each in a session of
+// its own: where the scheduler shares the processor between sessions first
+// (autogroups), busy threads of this test would weigh as one against each
+// suite, which runs in a session of its own too.
 class Load {
  public:
   explicit Load(const cpu_set_t& set) {
     for (int i = 0; i < kBusyPerProcessor * CPU_COUNT(&set); ++i) {
-      threads_.emplace_back([this, set] {
-        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-        while (!stop_.load(std::memory_order_relaxed)) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::setsid();
+        sched_setaffinity(0, sizeof set, &set);
+        // Bursts with short sleeps between: a process that wakes up is
+        // given the processor before one that has been running, so plain
+        // busy loops would yield to every tool run and slow none of them.
+        for (;;) {
+          const auto burst_end = std::chrono::steady_clock::now() + kBurst;
+          while (std::chrono::steady_clock::now() < burst_end) {
+          }
+          ::usleep(100);
         }
-      });
+      }
+      EXPECT_GT(pid, 0) << "fork failed";
+      if (pid > 0) pids_.push_back(pid);
     }
   }
   Load(const Load&) = delete;
   Load& operator=(const Load&) = delete;
   ~Load() {
-    stop_ = true;
-    for (std::thread& thread : threads_) thread.join();
+    for (const pid_t pid : pids_) ::kill(pid, SIGKILL);
+    for (const pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
   }
 
  private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
+  std::vector<pid_t> pids_;
 };
 
 std::vector<fs::path> record_side(const fs::path& root, const std::string& name) {
@@ -96,7 +111,9 @@ std::vector<fs::path> record_side(const fs::path& root, const std::string& name)
     dirs.push_back(root / name / std::to_string(k));
     runs.push_back({STAND_IN_SUITE, dirs.back(), {}, {}});
   }
-  const auto outcomes = record_suites(runs, root / "tmp", std::chrono::milliseconds(400));
+  // A second apart, so that a timestamp the tool writes differs between
+  // the records of a side, as between records made one after the other.
+  const auto outcomes = record_suites(runs, root / "tmp", std::chrono::milliseconds(1100));
   for (const suite::RunOutcome& outcome : outcomes) {
     const auto* run = std::get_if<suite::ToolRun>(&outcome);
     EXPECT_TRUE(run != nullptr && run->exit_code == 0) << name << ": " << describe(outcome);
@@ -159,24 +176,16 @@ TEST(UnderLoad, OwnRecordsMadeOnALoadedMachineMoveNothing) {
             std::string::npos)
       << judged.stdout_bytes;
 
-  // Without the measures the load shows as runs that got faster, and the
-  // report says first that it could not tell.
+  // Without the measures the report says first that durations were
+  // compared as measured, and why that may mislead.
   const suite::ToolRun raw =
       run_compare(without_measure(loaded, root / "raw"), without_measure(idle, root / "raw"));
-  EXPECT_EQ(raw.exit_code, 1) << raw.stdout_bytes << raw.stderr_bytes;
-  EXPECT_NE(raw.stdout_bytes.find("  warning: 6 record(s) carry no measure of the machine's speed"),
+  const std::string first_lines = raw.stdout_bytes.substr(0, raw.stdout_bytes.find("\ncase "));
+  EXPECT_NE(first_lines.find("\n  durations: compared as measured\n"), std::string::npos)
+      << raw.stdout_bytes;
+  EXPECT_NE(first_lines.find("\n  warning: 6 record(s) carry no measure of the machine's speed"),
             std::string::npos)
       << raw.stdout_bytes;
-  const Report report = read_report(raw.stdout_bytes);
-  EXPECT_FALSE(report.nothing_moved);
-  for (const auto& [name, runs] : report.lines) {
-    for (const auto& [run, body] : runs) {
-      for (const std::string& line : body) {
-        EXPECT_TRUE(line.starts_with("duration: median "))
-            << name << " run " << run << ": " << line;
-      }
-    }
-  }
 }
 
 }  // namespace

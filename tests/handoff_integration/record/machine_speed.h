@@ -8,7 +8,7 @@
 namespace suite {
 
 // Milliseconds of wall-clock time that the fixed work took: hashing a few
-// MiB, some ten milliseconds on an idle machine of today. The time, not the
+// MiB, some twenty milliseconds on an idle machine of today. The time, not the
 // processor's: sharing the processor is what load does to a tool run.
 double machine_speed_ms();
 
