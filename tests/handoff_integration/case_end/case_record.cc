@@ -157,7 +157,9 @@ void CaseRecord::run_ended(const RunEnded& ended) {
     run.shown = shown_run_stream("stderr", result->stderr_bytes) +
                 shown_run_stream("stdout", result->stdout_bytes);
     for (const LeftoverProcess& left : result->left_running) {
-      run.shown += "    left running: pid " + std::to_string(left.pid) + ": " +
+      // Pid 0: a system that cannot say which process it is.
+      run.shown += "    left running: " +
+                   (left.pid != 0 ? "pid " + std::to_string(left.pid) + ": " : std::string()) +
                    printable_line(left.command_line) + "\n";
     }
     if (suite_options().keep_failed_sandboxes) {

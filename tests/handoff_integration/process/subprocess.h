@@ -245,8 +245,9 @@ struct ToolRun {
   // empty otherwise.
   std::string stopped_by;
   // What the run started and left running when it ended (process_table.h,
-  // left_by_run; on Windows the processes still in its job), by pid. They
-  // are not ended here: the end of the case does that.
+  // left_by_run; on Windows the processes still in its job), by pid (0
+  // where the system cannot say which process it is). They are not ended
+  // here: the end of the case does that.
   std::vector<LeftoverProcess> left_running;
 };
 
