@@ -196,7 +196,8 @@ TEST_F(CompareCliTest, WarnsWhenTheSidesWereRecordedByDifferentSuites) {
                                        << nlohmann::ordered_json{{"case", "c"},
                                                                  {"suite", suite},
                                                                  {"outcome", "passed"},
-                                                                 {"message", ""}}
+                                                                 {"message", ""},
+                                                                 {"machine_ms", 10}}
                                               .dump()
                                        << "\n";
     return folder;

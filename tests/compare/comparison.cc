@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <set>
+#include <tuple>
+#include <utility>
 
 #include "side_samples.h"
 
@@ -71,19 +74,28 @@ std::string duration_text(const std::vector<double>& values) {
   return text;
 }
 
-// Adds a finding for the durations when they moved beyond their noise.
+// Adds a finding for the durations when they moved beyond their noise and
+// beyond what a difference in the machine's speed can explain.
 void compare_durations(const std::vector<Observation>& old_obs,
                        const std::vector<Observation>& new_obs, Finding base,
                        std::vector<Finding>& out) {
+  // A run of a record made on a slower or faster machine would have taken,
+  // on the comparison's, anything between its duration as measured (all
+  // waiting, which load does not stretch) and its duration scaled (all
+  // work): its duration lies in that range.
+  struct Range {
+    double low, high;
+  };
   std::vector<double> a, b;
-  for (const Observation& o : old_obs) {
-    if (o.duration_ms) {
-      a.push_back(*o.duration_ms);
-    }
-  }
-  for (const Observation& o : new_obs) {
-    if (o.duration_ms) {
-      b.push_back(*o.duration_ms);
+  std::vector<Range> ra, rb;
+  for (const auto& [obs, values, ranges] :
+       {std::tuple{&old_obs, &a, &ra}, std::tuple{&new_obs, &b, &rb}}) {
+    for (const Observation& o : *obs) {
+      if (o.duration_ms) {
+        values->push_back(*o.duration_ms);
+        const double scaled = *o.duration_ms * o.duration_scale;
+        ranges->push_back({std::min(*o.duration_ms, scaled), std::max(*o.duration_ms, scaled)});
+      }
     }
   }
   if (a.empty() || b.empty()) {
@@ -93,11 +105,13 @@ void compare_durations(const std::vector<Observation>& old_obs,
   // their medians: the fastest run of the slower side must still be more
   // than kDurationRatio times and kDurationMargin slower than the slowest
   // run of the faster side. How far one side's runs spread is its noise.
-  const bool new_slower = median(b) > median(a);
-  const double fast_side_slowest = std::ranges::max(new_slower ? a : b);
-  const double slow_side_fastest = std::ranges::min(new_slower ? b : a);
-  if (slow_side_fastest - fast_side_slowest <= static_cast<double>(kDurationMargin.count()) ||
-      slow_side_fastest <= kDurationRatio * fast_side_slowest) {
+  const auto slower = [](const std::vector<Range>& slow, const std::vector<Range>& fast) {
+    const double slow_side_fastest = std::ranges::min(slow, {}, &Range::low).low;
+    const double fast_side_slowest = std::ranges::max(fast, {}, &Range::high).high;
+    return slow_side_fastest - fast_side_slowest > static_cast<double>(kDurationMargin.count()) &&
+           slow_side_fastest > kDurationRatio * fast_side_slowest;
+  };
+  if (!slower(rb, ra) && !slower(ra, rb)) {
     return;
   }
   base.kind = Finding::Kind::kDuration;
@@ -187,7 +201,8 @@ void compare_observations(const std::vector<Observation>& old_obs,
   }
 
   // What a finding above already says is not said again: the details of an
-  // entry that came or went, the entry count of its folder, and the digest
+  // entry that came or went, the entry count of its folder (or the count of
+  // the processes left running), and the digest
   // of a stream whose recorded lines already differ.
   std::set<std::string> came_or_went, folders;
   std::set<Section> streams_with_lines;
@@ -196,6 +211,11 @@ void compare_observations(const std::vector<Observation>& old_obs,
         (f.kind == Finding::Kind::kAdded || f.kind == Finding::Kind::kRemoved)) {
       came_or_went.insert(f.key.item);
       folders.insert(f.key.item.substr(0, f.key.item.rfind('/')));
+    }
+    if (f.key.section == Section::kLeftRunning && !f.key.item.empty()) {
+      // A command line's processes already tell the run's total, whose
+      // item is empty.
+      folders.insert(std::string());
     }
     if (f.kind == Finding::Kind::kLines && is_stream(f.key.section)) {
       streams_with_lines.insert(f.key.section);
@@ -238,10 +258,67 @@ void note_missing(const CaseSamples& side, const char* side_name, std::size_t mo
   }
 }
 
+// A record's measure of the machine's speed: the median of its cases'.
+std::optional<double> machine_ms(const RecordSet& set) {
+  std::vector<double> measures;
+  for (const auto& [name, record] : set.cases) {
+    if (record.outcome && record.outcome->contains("machine_ms")) {
+      const double ms = (*record.outcome)["machine_ms"].get<double>();
+      if (ms > 0) {
+        measures.push_back(ms);
+      }
+    }
+  }
+  if (measures.empty()) {
+    return std::nullopt;
+  }
+  return median(measures);
+}
+
+// Each side's duration scales (empty when durations go unscaled), and the
+// comparison's word on how durations were judged.
+std::pair<std::vector<double>, std::vector<double>> duration_scales(
+    const std::vector<RecordSet>& old_side, const std::vector<RecordSet>& new_side,
+    Comparison& comparison) {
+  std::vector<double> old_ms, new_ms, all;
+  std::size_t unmeasured = 0;
+  for (const auto& [side, ms] : {std::pair{&old_side, &old_ms}, std::pair{&new_side, &new_ms}}) {
+    for (const RecordSet& set : *side) {
+      const std::optional<double> measure = machine_ms(set);
+      unmeasured += measure ? 0 : 1;
+      ms->push_back(measure.value_or(0));
+      all.push_back(measure.value_or(0));
+    }
+  }
+  if (unmeasured > 0) {
+    comparison.durations = "compared as measured";
+    comparison.warnings.push_back(
+        std::to_string(unmeasured) +
+        " record(s) carry no measure of the machine's speed (an earlier suite made them): "
+        "durations are compared as measured, and a side recorded under another load than the "
+        "other can show as slower or faster");
+    return {};
+  }
+  const double reference = median(all);
+  std::pair<std::vector<double>, std::vector<double>> scales;
+  for (const double ms : old_ms) {
+    scales.first.push_back(reference / ms);
+  }
+  for (const double ms : new_ms) {
+    scales.second.push_back(reference / ms);
+  }
+  comparison.durations_scaled = true;
+  comparison.durations = "judged against the machine's speed measured with each record (old " +
+                         duration_text(old_ms) + ", new " + duration_text(new_ms) +
+                         "): reported only beyond what that difference can explain";
+  return scales;
+}
+
 void compare_case(const std::vector<RecordSet>& old_side, const std::vector<RecordSet>& new_side,
-                  const std::string& name, std::vector<Finding>& out) {
-  const CaseSamples a = case_samples(old_side, name);
-  const CaseSamples b = case_samples(new_side, name);
+                  const std::string& name, const std::vector<double>& old_scales,
+                  const std::vector<double>& new_scales, std::vector<Finding>& out) {
+  const CaseSamples a = case_samples(old_side, name, old_scales);
+  const CaseSamples b = case_samples(new_side, name, new_scales);
   Finding base;
   base.case_name = name;
   const std::size_t most_runs = std::max(a.most_runs(), b.most_runs());
@@ -330,8 +407,9 @@ Comparison compare_sides(const std::vector<RecordSet>& old_side,
     }
   }
   comparison.cases = names.size();
+  const auto [old_scales, new_scales] = duration_scales(old_side, new_side, comparison);
   for (const std::string& name : names) {
-    compare_case(old_side, new_side, name, comparison.findings);
+    compare_case(old_side, new_side, name, old_scales, new_scales, comparison.findings);
   }
   return comparison;
 }

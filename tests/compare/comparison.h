@@ -11,6 +11,18 @@
 // both medians) only when the fastest run of the slower side is more than kDurationRatio times and
 // kDurationMargin slower than the slowest run of the faster side, so the
 // medians have moved at least that far and beyond what either side varies.
+//
+// Durations depend on the load of the machine when each record was made,
+// and a side's records may be old ones, made at another time. Every record
+// of a suite that measures it carries how long a fixed piece of work took
+// ("machine_ms" on each case's outcome line). When every record of both
+// sides does, each run's duration is taken as anything between its value
+// as measured (a run that only waited, which load does not stretch) and
+// its value scaled by the median of all the records' measures over the
+// median of its own record's (a run that only worked), and a change is
+// reported only between those ranges: the same tool recorded on a loaded
+// and on an idle machine compares clean, while a tool that got slower by
+// more than the load explains still shows.
 #pragma once
 
 #include <chrono>
@@ -63,6 +75,11 @@ struct Comparison {
   // The suites that made the records, when they differ between the sides
   // (or within one): what a newer suite does differently shows as findings.
   std::vector<std::string> warnings;
+  // How durations were judged: against each record's measure of the
+  // machine's speed, or as measured when some record has none (then also a
+  // warning). Said in the report's first lines.
+  std::string durations;
+  bool durations_scaled = false;
   std::size_t cases = 0;
   std::vector<Finding> findings;  // by case, then run, then key
 };

@@ -52,6 +52,15 @@ std::vector<Row> rows() {
   const auto durations = [](double a, double b, double c) {
     return with_run([=](RunSpec& r, int i) { r.duration_ms = i == 1 ? a : i == 2 ? b : c; });
   };
+  // Durations recorded while the fixed work took `machine_ms`.
+  const auto measured = [](double a, double b, double c, double machine_ms) {
+    return [=](int i) {
+      RecordSpec spec = base(i);
+      spec["c"].runs[0].duration_ms = i == 1 ? a : i == 2 ? b : c;
+      spec["c"].machine_ms = machine_ms;
+      return spec;
+    };
+  };
   return {
       {"identical sides", base, base, {}},
       {"a pid on one line does not hide a line added elsewhere",
@@ -159,10 +168,50 @@ std::vector<Row> rows() {
          r.home.push_back({"log.txt", "at " + pid(i + 4) + "\nmode=b\nend\n"});
        }),
        {"c run 1 sandbox {home}/log.txt text: -mode=a | +mode=b"}},
+      {"a helper the run now leaves running, named once",
+       base,
+       with_run([](RunSpec& r, int) { r.left_running = {"{install}/kelo serve"}; }),
+       {"c run 1 left running {install}/kelo serve kind: added 1 process"}},
+      {"a helper it no longer leaves",
+       with_run([](RunSpec& r, int) { r.left_running = {"{tool} list"}; }),
+       base,
+       {"c run 1 left running {tool} list kind: removed 1 process"}},
+      {"a second helper of the same command line",
+       with_run([](RunSpec& r, int) { r.left_running = {"{tool} list"}; }),
+       with_run([](RunSpec& r, int) {
+         r.left_running = {"{tool} list", "{tool} list"};
+       }),
+       {"c run 1 left running {tool} list kind: 1 process -> 2 processes"}},
+      {"a helper named by pid in every record still shows in the count",
+       base,
+       with_run([](RunSpec& r, int i) { r.left_running = {"sleep-for " + pid(i)}; }),
+       {"c run 1 left running entries: added 1"}},
+      {"the same helper on both sides",
+       with_run([](RunSpec& r, int) { r.left_running = {"{tool} list"}; }),
+       with_run([](RunSpec& r, int) { r.left_running = {"{tool} list"}; }),
+       {}},
       {"a run three times slower",
        durations(5, 6, 7),
        durations(305, 306, 310),
        {"c run 1 end duration: median 6.0 ms (5.0 ms to 7.0 ms) -> median 306 ms (305 ms to 310 "
+        "ms)"}},
+      {"three times slower on a machine three times as loaded is not slower",
+       measured(100, 101, 102, 10),
+       measured(300, 303, 306, 30),
+       {}},
+      {"a second slower on a loaded machine still is",
+       measured(100, 101, 102, 10),
+       measured(1300, 1303, 1306, 30),
+       {"c run 1 end duration: median 101 ms (100 ms to 102 ms) -> median 1303 ms (1300 ms to "
+        "1306 ms)"}},
+      {"as long on a loaded machine: a wait, which load does not stretch, may be all it did",
+       measured(2000, 2003, 2006, 10),
+       measured(2000, 2003, 2006, 40),
+       {}},
+      {"two thirds slower on a machine a quarter as loaded is slower",
+       measured(300, 303, 306, 40),
+       measured(500, 503, 506, 10),
+       {"c run 1 end duration: median 303 ms (300 ms to 306 ms) -> median 503 ms (500 ms to 506 "
         "ms)"}},
       {"slower by less than the margin", durations(5, 6, 7), durations(12, 13, 14), {}},
       {"slower by less than the ratio", durations(100, 101, 102), durations(140, 141, 142), {}},
@@ -238,6 +287,36 @@ TEST(ComparisonTest, ReportsExactlyWhatMovedBeyondTheNoise) {
     }
     EXPECT_EQ(got, row.expected) << row.behaviour;
   }
+}
+
+// Records of an earlier suite carry no measure of the machine's speed: the
+// durations are then judged as measured, and the report says so first.
+TEST(ComparisonTest, DurationsOfRecordsWithoutAMeasureOfTheMachineAreJudgedAsMeasuredAndSaidSo) {
+  const auto side = [](double ms, double machine_ms) {
+    return [=](int i) {
+      RecordSpec spec = base(i);
+      spec["c"].runs[0].duration_ms = ms + i;
+      spec["c"].machine_ms = machine_ms;
+      return spec;
+    };
+  };
+  const Comparison measured = compare_sides(testing::make_side("old", 3, side(100, 10)),
+                                            testing::make_side("new", 3, side(300, 30)));
+  EXPECT_TRUE(measured.durations_scaled);
+  EXPECT_TRUE(measured.findings.empty());
+  EXPECT_EQ(measured.durations,
+            "judged against the machine's speed measured with each record (old median 10 ms "
+            "(10 ms to 10 ms), new median 30 ms (30 ms to 30 ms)): reported only beyond what that "
+            "difference can explain");
+  const Comparison unmeasured = compare_sides(testing::make_side("old", 3, side(100, 0)),
+                                              testing::make_side("new", 3, side(300, 30)));
+  EXPECT_FALSE(unmeasured.durations_scaled);
+  EXPECT_EQ(unmeasured.durations, "compared as measured");
+  ASSERT_EQ(unmeasured.warnings.size(), 1u);
+  EXPECT_TRUE(unmeasured.warnings[0].starts_with("3 record(s) carry no measure of the machine's"))
+      << unmeasured.warnings[0];
+  ASSERT_EQ(unmeasured.findings.size(), 1u);
+  EXPECT_EQ(unmeasured.findings[0].kind, Finding::Kind::kDuration);
 }
 
 TEST(ComparisonTest, ALongStreamThatDiffersOnlyPastItsHeadAndTailIsNamedByDigest) {

@@ -147,12 +147,29 @@ void observe_stream(const Json& stream, Section section, Observation& o) {
   }
 }
 
+// The processes a run left running: how many of each command line, and how
+// many in all (only when there are some, as a record of an earlier suite
+// names none), which still tells one whose command line holds a pid.
+void observe_left_running(const Json& left, Observation& o) {
+  std::map<std::string, int> counts;
+  for (const Json& command_line : left) {
+    ++counts[command_line.is_string() ? command_line.get<std::string>() : command_line.dump()];
+  }
+  for (const auto& [command_line, count] : counts) {
+    o.facts[{Section::kLeftRunning, command_line, std::string(kKind)}] =
+        count == 1 ? "1 process" : std::to_string(count) + " processes";
+  }
+  if (!left.empty()) {
+    o.facts[{Section::kLeftRunning, "", std::string(kEntries)}] = std::to_string(left.size());
+  }
+}
+
 }  // namespace
 
 std::string_view section_name(Section section) {
   // In the order of the enumeration.
-  static constexpr std::string_view kNames[] = {"outcome", "command", "end",
-                                                "stdout",  "stderr",  "sandbox"};
+  static constexpr std::string_view kNames[] = {"outcome", "command", "end",         "stdout",
+                                                "stderr",  "sandbox", "left running"};
   return kNames[static_cast<std::size_t>(section)];
 }
 
@@ -208,6 +225,7 @@ Observation observe_run(const Json& run) {
   for (const Json& folder : run.value("sandbox", Json::array())) {
     observe_folder(folder, o);
   }
+  observe_left_running(run.value("left_running", Json::array()), o);
   return o;
 }
 

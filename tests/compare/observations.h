@@ -15,13 +15,15 @@
 namespace compare {
 
 // In report order.
-enum class Section { kOutcome, kCommand, kEnd, kStdout, kStderr, kSandbox };
+enum class Section { kOutcome, kCommand, kEnd, kStdout, kStderr, kSandbox, kLeftRunning };
 
 std::string_view section_name(Section section);
 
 struct Key {
   Section section;
-  std::string item;    // a sandbox path such as "{home}/.zib"; empty elsewhere
+  // A sandbox path such as "{home}/.zib", or the command line of a process
+  // a run left running; empty elsewhere.
+  std::string item;
   std::string detail;  // "end", "kind", "json /pid", "json order /", "text", ...
   bool operator<(const Key& other) const {
     return std::tie(section, item, detail) < std::tie(other.section, other.item, other.detail);
@@ -42,6 +44,10 @@ struct Observation {
   // "file, 25 bytes", "dir", "symlink to {home}/x".
   std::map<std::string, std::string> entry_descriptions;
   std::optional<double> duration_ms;
+  // The record's measure of the machine's speed against the comparison's
+  // (side_samples.h): what the duration would be multiplied by, were the
+  // run all work and no waiting.
+  double duration_scale = 1;
   std::string command;  // "kelo list --all"
 };
 

@@ -101,9 +101,10 @@ void check_run_fields(const Json& run, const std::string& place) {
          {"duration_ms", kNumber},
          {"stdout", kObject},
          {"stderr", kObject},
+         {"left_running", kArray},
          {"sandbox", kArray}},
         place);
-  for (const char* name : {"args", "env"}) {
+  for (const char* name : {"args", "env", "left_running"}) {
     if (run.contains(name)) {
       for (std::size_t i = 0; i < run[name].size(); ++i) {
         if (!run[name][i].is_string()) {
@@ -151,7 +152,12 @@ void check_run_fields(const Json& run, const std::string& place) {
 
 void check_outcome_fields(const Json& outcome, const std::string& place) {
   check(outcome, "",
-        {{"case", kString}, {"suite", kString}, {"outcome", kString}, {"message", kString}}, place);
+        {{"case", kString},
+         {"suite", kString},
+         {"outcome", kString},
+         {"message", kString},
+         {"machine_ms", kNumber}},
+        place);
 }
 
 }  // namespace compare

@@ -26,6 +26,9 @@ std::string value_or_none(const std::string& value) { return value.empty() ? "(n
 }  // namespace
 
 std::string finding_subject(const Finding& f) {
+  if (f.key.section == Section::kLeftRunning) {
+    return f.key.item.empty() ? "processes left running" : "left running: " + f.key.item;
+  }
   if (f.key.section == Section::kSandbox) {
     return f.key.detail == kKind ? f.key.item : f.key.item + ": " + f.key.detail;
   }
@@ -141,6 +144,10 @@ class Writer {
          << " record(s): " << sources(c.old_sources) << "\n";
     out_ << (markdown_ ? "- new: " : "  new: ") << c.new_sources.size()
          << " record(s): " << sources(c.new_sources) << "\n";
+    if (!c.durations.empty()) {
+      out_ << (markdown_ ? "- durations: " + code_span(c.durations) : "  durations: " + c.durations)
+           << "\n";
+    }
     for (const std::string& warning : c.warnings) {
       out_ << (markdown_ ? "- **warning**: " + code_span(warning) : "  warning: " + warning)
            << "\n";

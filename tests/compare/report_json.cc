@@ -40,6 +40,8 @@ void write_json_report(const Comparison& comparison, std::ostream& out) {
                        {"new", comparison.new_sources},
                        {"noise_measured", comparison.noise_measured},
                        {"warnings", comparison.warnings},
+                       {"durations", comparison.durations},
+                       {"durations_scaled", comparison.durations_scaled},
                        {"cases", comparison.cases},
                        {"moved", !comparison.findings.empty()},
                        {"findings", std::move(findings)}};

@@ -16,6 +16,9 @@ std::vector<Observation> CaseSamples::observations(std::size_t run) const {
   const auto take = [&](const CaseRecord& record) {
     if (record.runs.size() >= run) {
       samples.push_back(observe_run(record.runs[run - 1]));
+      if (const auto scale = duration_scale.find(&record); scale != duration_scale.end()) {
+        samples.back().duration_scale = scale->second;
+      }
     }
   };
   for (const CaseRecord* record : complete) {
@@ -46,10 +49,15 @@ std::size_t CaseSamples::most_runs() const {
   return most;
 }
 
-CaseSamples case_samples(const std::vector<RecordSet>& side, const std::string& case_name) {
+CaseSamples case_samples(const std::vector<RecordSet>& side, const std::string& case_name,
+                         const std::vector<double>& scales) {
   CaseSamples samples;
-  for (const RecordSet& set : side) {
+  for (std::size_t i = 0; i < side.size(); ++i) {
+    const RecordSet& set = side[i];
     const auto it = set.cases.find(case_name);
+    if (it != set.cases.end() && i < scales.size()) {
+      samples.duration_scale[&it->second] = scales[i];
+    }
     if (it == set.cases.end()) {
       samples.unrecorded.push_back(set.source);
     } else if (it->second.outcome) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ struct CaseSamples {
   std::vector<std::pair<std::string, const CaseRecord*>> stopped;
   // Sources of the records that have no file for the case at all.
   std::vector<std::string> unrecorded;
+  // Each record's Observation::duration_scale (1 where absent).
+  std::map<const CaseRecord*, double> duration_scale;
 
   // How many records can say whether run `run` (from 1) happened.
   std::size_t reached(std::size_t run) const;
@@ -31,7 +34,9 @@ struct CaseSamples {
   std::size_t most_runs() const;
 };
 
-CaseSamples case_samples(const std::vector<RecordSet>& side, const std::string& case_name);
+// `scales` holds one factor per record of the side, or is empty.
+CaseSamples case_samples(const std::vector<RecordSet>& side, const std::string& case_name,
+                         const std::vector<double>& scales = {});
 
 // A piece as the records of one side see it: missing from all of them,
 // the same in all of them, in all of them with values that differ, or in

@@ -28,6 +28,7 @@ nlohmann::ordered_json run_line(int number, const RunSpec& run) {
           {"duration_ms", run.duration_ms},
           {"stdout", stream(run.stdout_text)},
           {"stderr", stream(run.stderr_text)},
+          {"left_running", run.left_running},
           {"sandbox", Json::array({{{"root", "{home}"}, {"entries", entries}}})}};
 }
 
@@ -37,10 +38,12 @@ std::string case_file_text(const CaseSpec& spec) {
     text += run_line(static_cast<int>(i + 1), spec.runs[i]).dump() + "\n";
   }
   if (!spec.stopped) {
-    text +=
-        nlohmann::ordered_json{{"case", "c"}, {"outcome", spec.outcome}, {"message", spec.message}}
-            .dump() +
-        "\n";
+    nlohmann::ordered_json outcome = {
+        {"case", "c"}, {"outcome", spec.outcome}, {"message", spec.message}};
+    if (spec.machine_ms > 0) {
+      outcome["machine_ms"] = spec.machine_ms;
+    }
+    text += outcome.dump() + "\n";
   }
   return text;
 }

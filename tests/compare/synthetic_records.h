@@ -22,6 +22,7 @@ struct RunSpec {
   std::string stdout_text;
   std::string stderr_text = "No online listeners.\n";
   double duration_ms = 5;
+  std::vector<std::string> left_running;  // command lines
   // Entries of {home}, in listing order: a path ending in '/' is a folder,
   // any other a file with that content.
   std::vector<std::pair<std::string, std::string>> home = {
@@ -33,6 +34,8 @@ struct CaseSpec {
   std::string outcome = "passed";
   std::string message;
   bool stopped = false;  // no outcome line: the suite was killed in the case
+  // The measure of the machine's speed on the outcome line; none when 0.
+  double machine_ms = 10;
 };
 
 // Case name -> case.

@@ -38,6 +38,7 @@ constexpr Build kBuilds[] = {
     {"whoami_slow", WHOAMI_SLOW_SUITE, 0},
     {"dup_reworded", DUP_REWORDED_SUITE, 0},
     {"start_pid", START_PID_SUITE, 0},
+    {"list_leaves_helper", LIST_LEAVES_HELPER_SUITE, 0},
     {"never_forwards", NEVER_FORWARDS_SUITE, 1},
 };
 
@@ -158,6 +159,39 @@ TEST(CompareScenarios, AnExtraLineOnStderrIsNamedForExactlyTheRunsOfList) {
       EXPECT_EQ(subjects(body), std::vector<std::string>{"stderr:"}) << name << " run " << run;
       EXPECT_EQ(changed_lines(body), std::vector<std::string>{"  +list: 0 online"})
           << name << " run " << run;
+    }
+  }
+}
+
+// A helper that list leaves running is in the run's record, by its command
+// line, and the comparison names it for exactly the runs of list.
+TEST(CompareScenarios, AHelperLeftRunningIsRecordedAndNamedForExactlyTheRunsOfList) {
+  const auto list = [](const auto& args) { return args[0] == "list"; };
+  for (const fs::path& record : side("list_leaves_helper")) {
+    for (const auto& [name, case_record] : read_record_set(record).cases) {
+      for (const nlohmann::ordered_json& run : case_record.runs) {
+        const nlohmann::ordered_json expected = list(run["args"])
+                                                    ? nlohmann::ordered_json({"{tool} list"})
+                                                    : nlohmann::ordered_json::array();
+        EXPECT_EQ(run["left_running"], expected) << record << " " << name << " " << run["args"];
+      }
+    }
+  }
+  for (const auto& [name, record] : read_record_set(side("stand_in").front()).cases) {
+    for (const nlohmann::ordered_json& run : record.runs) {
+      EXPECT_EQ(run["left_running"], nlohmann::ordered_json::array()) << name << run["args"];
+    }
+  }
+  const suite::ToolRun r = run_compare(side("stand_in"), side("list_leaves_helper"));
+  ASSERT_EQ(r.exit_code, 1) << r.stdout_bytes << r.stderr_bytes;
+  const Report report = read_report(r.stdout_bytes);
+  EXPECT_EQ(report.cases(), split_names(LIST_LEAVES_HELPER_CASES)) << r.stdout_bytes;
+  EXPECT_EQ(report.runs(), stand_in_runs(list)) << r.stdout_bytes;
+  for (const auto& [name, runs] : report.lines) {
+    for (const auto& [run, body] : runs) {
+      EXPECT_EQ(body, std::vector<std::string>{"+ left running: {tool} list (1 process)"})
+          << name << " run " << run << "\n"
+          << r.stdout_bytes;
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -91,14 +92,52 @@ TEST(CaseEndTest, DetachedProcessLivesUntilTheCaseEndsThenIsNamedAndKilled) {
     // Like an agent from `live start`, it must outlive its run and the
     // case's later runs.
     EXPECT_TRUE(alive(daemon));
-    (void)announced_run(command({"exit", "0"}));
+    // It left its parent's session and its parent is gone, and still the
+    // run that started it names it; the run after it, which did not, does
+    // not.
+    ASSERT_EQ(run.left_running.size(), 1u);
+    EXPECT_EQ(run.left_running[0].pid, std::uint64_t(daemon));
+    EXPECT_EQ(run.left_running[0].command_line, kProbe.string() + " daemon 60000");
+    EXPECT_TRUE(started(announced_run(command({"exit", "0"}))).left_running.empty());
     EXPECT_TRUE(alive(daemon));
-    ending = in_case.record.finish(false);
+    ending = in_case.record.finish(true);
   }
   EXPECT_TRUE(contains(ending.notes, "killed: pid " + std::to_string(daemon) + ": " +
                                          kProbe.string() + " daemon 60000\n"))
       << ending.notes;
   EXPECT_FALSE(alive(daemon)) << "pid " << daemon << " still running";
+  // The failing case's runs name it under the run that left it.
+  const std::size_t run_1 = ending.notes.find("# run 1: ");
+  const std::size_t run_2 = ending.notes.find("# run 2: ");
+  const std::size_t named = ending.notes.find("    left running: pid " + std::to_string(daemon) +
+                                              ": " + kProbe.string() + " daemon 60000\n");
+  ASSERT_NE(named, std::string::npos) << ending.notes;
+  EXPECT_TRUE(run_1 < named && named < run_2) << ending.notes;
+}
+
+// What a run leaves is told from what other runs of the case, still under
+// way, start meanwhile: a listener in the background while the case runs
+// the tool again.
+TEST(CaseEndTest, ARunDoesNotNameWhatARunStillUnderWayStarted) {
+  if (!process_table_available() || !keep_descendants_in_reach().empty()) {
+    GTEST_SKIP() << "no process table here";
+  }
+  InCase in_case;
+  // The background run starts a daemon while the other run is under way,
+  // then lives on for a while.
+  std::optional<RunOutcome> background;
+  std::thread listener([&] {
+    background = run_process(command({"sleep", "300", "daemon", "60000", "sleep", "1200"}));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const ToolRun quick = started(run_process(command({"sleep", "600"})));
+  listener.join();
+  EXPECT_TRUE(quick.left_running.empty()) << quick.left_running.front().command_line;
+  const ToolRun slow = started(*background);
+  ASSERT_EQ(slow.left_running.size(), 1u);
+  EXPECT_EQ(slow.left_running[0].command_line,
+            kProbe.string() + " sleep 300 daemon 60000 sleep 1200");
+  (void)in_case.record.finish(false);
 }
 
 TEST(CaseEndTest, FailingCaseGivesALinePerRunThatRepeatsIt) {

@@ -156,6 +156,12 @@ void CaseRecord::run_ended(const RunEnded& ended) {
   if (const auto* result = std::get_if<ToolRun>(&ended.outcome)) {
     run.shown = shown_run_stream("stderr", result->stderr_bytes) +
                 shown_run_stream("stdout", result->stdout_bytes);
+    for (const LeftoverProcess& left : result->left_running) {
+      // Pid 0: a system that cannot say which process it is.
+      run.shown += "    left running: " +
+                   (left.pid != 0 ? "pid " + std::to_string(left.pid) + ": " : std::string()) +
+                   printable_line(left.command_line) + "\n";
+    }
     if (suite_options().keep_failed_sandboxes) {
       run.stdout_bytes = result->stdout_bytes;
       run.stderr_bytes = result->stderr_bytes;

@@ -49,7 +49,8 @@ class CaseRecord : public CaseListener {
     ProcessRequest request;
     std::string ended;  // "exit 1", "did not start: ..."
     std::chrono::nanoseconds duration{};
-    // What a failing case shows of the run's streams (kRunStreamLimit).
+    // What a failing case shows of the run's streams (kRunStreamLimit),
+    // and of the processes the run left running when it ended.
     std::string shown;
     // Kept only when KELO_SUITE_KEEP=1, for the output files.
     std::string stdout_bytes;

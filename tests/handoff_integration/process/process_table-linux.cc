@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <charconv>
 #include <thread>
+#include <utility>
 
 #include "process/process_table.h"
 #include "process/subprocess.h"
@@ -112,6 +113,106 @@ std::string command_line_of(pid_t pid) {
   }
   if (text.size() > kShownCommandLine) text = text.substr(0, kShownCommandLine) + "...";
   return text;
+}
+
+// --- what a run leaves
+
+namespace {
+
+// The pids a /proc/PID/task/TID/children file lists, for every thread of
+// `pid`; false where the kernel keeps no such list.
+bool listed_children(pid_t pid, std::vector<pid_t>& out) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = ::opendir(tasks.c_str());
+  if (dir == nullptr) return true;  // gone: it has no children to give
+  bool kept = true;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string file = tasks + "/" + entry->d_name + "/children";
+    if (::access(file.c_str(), F_OK) != 0) {
+      kept = errno != ENOENT;
+      if (!kept) break;
+      continue;
+    }
+    const std::string text = read_all(file);
+    std::size_t at = 0;
+    pid_t child = 0;
+    while (next_number(text, at, child)) out.push_back(child);
+  }
+  ::closedir(dir);
+  return kept;
+}
+
+}  // namespace
+
+std::vector<ChildProcess> own_descendants() {
+  std::vector<ChildProcess> found;
+  std::vector<pid_t> pending;
+  if (listed_children(::getpid(), pending)) {
+    while (!pending.empty()) {
+      const pid_t pid = pending.back();
+      pending.pop_back();
+      const auto stat = read_proc_stat(pid);
+      if (!stat) continue;
+      found.push_back({pid, stat->state});
+      listed_children(pid, pending);
+    }
+    return found;
+  }
+  // No lists of children: the whole table, by parents.
+  std::vector<std::pair<pid_t, ProcStat>> table;
+  for (const pid_t pid : list_processes()) {
+    if (const auto stat = read_proc_stat(pid)) table.emplace_back(pid, *stat);
+  }
+  std::vector<pid_t> below = {::getpid()};
+  for (std::size_t next = 0; next < below.size(); ++next) {
+    for (const auto& [pid, stat] : table) {
+      if (stat.parent == below[next]) {
+        found.push_back({pid, stat.state});
+        below.push_back(pid);
+      }
+    }
+  }
+  return found;
+}
+
+std::vector<LeftoverProcess> left_by_run(pid_t pid, const std::vector<ChildProcess>& before,
+                                         const std::vector<pid_t>& busy) {
+  const auto is_busy = [&busy](pid_t other) {
+    return std::ranges::find(busy, other) != busy.end();
+  };
+  // Whose a process is, by the sessions on its way up to this process: the
+  // run's own, another run's (its main process or in its session), or
+  // nobody's for sure: one that set up a session of its own and whose
+  // parent is gone can have come from any run under way meanwhile.
+  enum class Owner { kThisRun, kAnotherRun, kUnsure };
+  const pid_t self = ::getpid();
+  const auto owner = [&](pid_t candidate, ProcStat stat) {
+    for (;;) {
+      if (stat.session == pid) return Owner::kThisRun;
+      if (is_busy(candidate) || is_busy(stat.session)) return Owner::kAnotherRun;
+      candidate = stat.parent;
+      const auto parent = candidate != self ? read_proc_stat(candidate) : std::nullopt;
+      if (!parent) return Owner::kUnsure;
+      stat = *parent;
+    }
+  };
+  std::vector<LeftoverProcess> left;
+  for (const ChildProcess& process : own_descendants()) {
+    if (process.state == 'Z' || process.pid == pid ||
+        std::ranges::any_of(before, [&](const ChildProcess& b) { return b.pid == process.pid; })) {
+      continue;
+    }
+    const auto stat = read_proc_stat(process.pid);
+    if (!stat) continue;
+    // One nobody's for sure is left to the last of the runs to end: each
+    // process is named once.
+    const Owner found = owner(process.pid, *stat);
+    if (found == Owner::kAnotherRun || (found == Owner::kUnsure && !busy.empty())) continue;
+    left.push_back({std::uint64_t(process.pid), command_line_of(process.pid), {}});
+  }
+  std::ranges::sort(left, {}, &LeftoverProcess::pid);
+  return left;
 }
 
 // --- ending this process's children

@@ -20,6 +20,17 @@ std::optional<ProcStat> read_proc_stat(pid_t) { return std::nullopt; }
 std::vector<pid_t> list_processes() { return {}; }
 std::vector<ChildProcess> own_children() { return {}; }
 std::string command_line_of(pid_t pid) { return "[pid " + std::to_string(pid) + "]"; }
+std::vector<ChildProcess> own_descendants() { return {}; }
+
+std::vector<LeftoverProcess> left_by_run(pid_t pid, const std::vector<ChildProcess>&,
+                                         const std::vector<pid_t>&) {
+  // The run led its own process group, whose id stays taken while a member
+  // lives: a helper that stayed in it is seen, one that left it is not.
+  if (::kill(-pid, 0) == 0 || errno == EPERM) {
+    return {{0, "[a process of the run's process group; this system does not say which]", {}}};
+  }
+  return {};
+}
 
 bool become_subreaper() { return false; }
 

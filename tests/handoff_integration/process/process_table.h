@@ -43,7 +43,9 @@ class Job {
   // Puts `process` into the job; the system's error code, or 0.
   DWORD assign(HANDLE process) const;
 
-  // Every process of the job that still runs, with its program's path.
+  // Every process of the job that still runs, with its program's path
+  // (its command line is another process's memory; the image is what the
+  // system tells).
   std::vector<LeftoverProcess> running() const;
 
   // Terminates every process of the job with `exit_code` and waits until
@@ -97,6 +99,28 @@ std::vector<ChildProcess> own_children();
 // "[name]" for a process without one (a kernel thread, a zombie), cut to a
 // few hundred bytes.
 std::string command_line_of(pid_t pid);
+
+// Every process below this one: its children, theirs, and so on, with
+// their state ('Z' for one that has ended but not been collected). Read
+// from each process's list of children where the kernel keeps one, else
+// from the whole table by parents.
+std::vector<ChildProcess> own_descendants();
+
+// What a run left running when its main process `pid` had ended and been
+// collected: the processes below this one that are not in `before` (taken
+// just before the run started) and have not ended. This process is a
+// subreaper (become_subreaper), so a helper that detached from the run is
+// still below it. A case may run the tool in the background while it runs
+// it again: the main processes of the other runs under way (`busy`), what
+// is below them and what is in their sessions are theirs, not this run's.
+// A helper that made a session of its own and whose parent is gone cannot
+// be told apart that way; while other runs are under way it is left to the
+// last of them to end, so it is named once. Without a table
+// (process_table-other) the run's process group is all that can be asked
+// after, and only whether it still has a member: one entry then says so,
+// without a pid or a command line.
+std::vector<LeftoverProcess> left_by_run(pid_t pid, const std::vector<ChildProcess>& before,
+                                         const std::vector<pid_t>& busy);
 
 // Makes this process the one that orphans among its descendants are handed
 // to (a child subreaper), so that a process that left its parent through a

@@ -19,6 +19,7 @@
 #include <array>
 #include <cerrno>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +28,7 @@
 #include <variant>
 
 #include "process/environment.h"
+#include "process/process_table.h"
 #include "process/stream_capture.h"
 #include "process/subprocess.h"
 
@@ -272,6 +274,33 @@ std::optional<int> drain_and_wait(pid_t pid, std::array<Capture, 2>& captures,
   return status;
 }
 
+// The main processes of the runs under way in this process, so that what
+// one run leaves is not taken for what another, still running, started.
+class RunUnderWay {
+ public:
+  explicit RunUnderWay(pid_t pid) : pid_(pid) {
+    const std::lock_guard lock(mutex_);
+    pids_.push_back(pid);
+  }
+  RunUnderWay(const RunUnderWay&) = delete;
+  RunUnderWay& operator=(const RunUnderWay&) = delete;
+  ~RunUnderWay() {
+    const std::lock_guard lock(mutex_);
+    std::erase(pids_, pid_);
+  }
+  std::vector<pid_t> others() const {
+    const std::lock_guard lock(mutex_);
+    std::vector<pid_t> other = pids_;
+    std::erase(other, pid_);
+    return other;
+  }
+
+ private:
+  pid_t pid_;
+  static inline std::mutex mutex_;
+  static inline std::vector<pid_t> pids_;
+};
+
 }  // namespace
 
 std::string errno_text(int error) {
@@ -363,9 +392,11 @@ RunOutcome run_process(const ProcessRequest& request) {
   spawn.env_overrides = request.env_overrides;
   spawn.std_fds = {pipes[0].read.get(), pipes[1].write.get(), pipes[2].write.get()};
   spawn.grouping = Grouping::kNewSession;
+  const std::vector<ChildProcess> before = own_descendants();
   const SpawnOutcome started = spawn_process(spawn);
   if (const auto* error = std::get_if<std::string>(&started)) return StartError{*error};
   const pid_t pid = std::get<pid_t>(started);
+  const RunUnderWay under_way(pid);
 
   // Only the child may hold these ends; the write end of stdin is closed at
   // once so the child sees end of input.
@@ -390,6 +421,7 @@ RunOutcome run_process(const ProcessRequest& request) {
   // A child that ended by itself just at the deadline keeps its own end.
   run.timed_out = run.timed_out && *code == kKilledAtTimeLimitExitCode;
   if (!run.timed_out) run.stopped_by.clear();
+  run.left_running = left_by_run(pid, before, under_way.others());
   hand_over_streams(run, captures[0].bytes, captures[0].failed, captures[1].bytes,
                     captures[1].failed);
   return run;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,6 +27,16 @@
 
 namespace suite {
 namespace {
+
+// Whether `program` is the system's console host (conhost.exe).
+bool is_console_host(std::string_view program) {
+  constexpr std::string_view kHost = "\\conhost.exe";
+  if (program.size() < kHost.size()) return false;
+  const std::string_view tail = program.substr(program.size() - kHost.size());
+  return std::equal(tail.begin(), tail.end(), kHost.begin(), kHost.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
+}
 
 struct AttributeList {
   std::unique_ptr<char[]> storage;
@@ -316,6 +327,16 @@ RunOutcome run_process(const ProcessRequest& request) {
   // left its exit code alone: only the kill's own code counts as a kill.
   run.timed_out = killed && code == static_cast<DWORD>(kKilledAtTimeLimitExitCode);
   run.exit_code = static_cast<std::int32_t>(code);
+  // The run's job holds what it started, however it detached; its main
+  // process has ended and left the list. The console host the system
+  // started for the run's console is the system's, not the tool's: it goes
+  // when the last process of that console does.
+  const DWORD main_pid = ::GetProcessId(process.get());
+  for (LeftoverProcess& left : job->running()) {
+    if (left.pid != main_pid && !is_console_host(left.command_line)) {
+      run.left_running.push_back(std::move(left));
+    }
+  }
 
   // The child has ended; give its streams the grace period to reach their
   // end, then stop whatever reader something else still holds open.

@@ -244,6 +244,11 @@ struct ToolRun {
   // when its time limit came, so it waited for a continue that never came;
   // empty otherwise.
   std::string stopped_by;
+  // What the run started and left running when it ended (process_table.h,
+  // left_by_run; on Windows the processes still in its job), by pid (0
+  // where the system cannot say which process it is). They are not ended
+  // here: the end of the case does that.
+  std::vector<LeftoverProcess> left_running;
 };
 
 // Why a run gave no result: it could not start (program missing or not

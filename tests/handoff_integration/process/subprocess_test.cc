@@ -20,6 +20,7 @@
 #include "probe/probe_os.h"
 #include "probe/probe_protocol.h"
 #include "process/probe_runs.h"
+#include "process/process_table.h"
 
 namespace suite {
 namespace {
@@ -252,6 +253,37 @@ TEST(RunProcessTest, BackgroundChildHoldingThePipesDoesNotHoldTheRun) {
   ASSERT_GT(orphan, 0) << run.stdout_bytes;
   // Still running (it sleeps 10 s), so the pid is still the orphan's.
   if (probe_os::process_running(orphan)) probe_os::kill_process(orphan);
+}
+
+// What a run left running when it ended is named with it: in the run's job
+// on Windows; below the suite, which is a subreaper as the suite's entry
+// makes it, on Linux; where there is no process table, only as a member of
+// the run's process group, which the orphan stayed in.
+TEST(RunProcessTest, ARunNamesTheProcessItLeftRunning) {
+#ifndef _WIN32
+  const bool table = become_subreaper() && process_table_available();
+#endif
+  const ToolRun run = run_probe({"orphan", "10000", "exit", "0"});
+  const long orphan = value_after(run.stdout_bytes, "orphan-pid:");
+  ASSERT_GT(orphan, 0) << run.stdout_bytes;
+  ASSERT_EQ(run.left_running.size(), 1u);
+#ifndef _WIN32
+  if (!table) {
+    EXPECT_EQ(run.left_running[0].pid, 0u);
+    EXPECT_EQ(run.left_running[0].command_line,
+              "[a process of the run's process group; this system does not say which]");
+  } else {
+    EXPECT_EQ(run.left_running[0].pid, std::uint64_t(orphan));
+    EXPECT_EQ(run.left_running[0].command_line, probe().string() + " orphan 10000 exit 0");
+  }
+#else
+  EXPECT_EQ(run.left_running[0].pid, std::uint64_t(orphan));
+  EXPECT_TRUE(run.left_running[0].command_line.ends_with("driver_probe.exe"))
+      << run.left_running[0].command_line;
+#endif
+  if (probe_os::process_running(orphan)) probe_os::kill_process(orphan);
+  // A run that leaves nothing names nothing.
+  EXPECT_TRUE(run_probe({"exit", "0"}).left_running.empty());
 }
 
 // Here the pipes never go quiet: the child's end is seen through its pid

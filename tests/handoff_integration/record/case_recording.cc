@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "options/suite_options.h"
+#include "record/machine_speed.h"
 #include "record/run_line.h"
 #include "record/sandbox_labels.h"
 #include "record/sandbox_listing.h"
@@ -49,6 +50,7 @@ struct CaseRecorder::CaseFile {
   std::vector<fs::path> folders;
   std::vector<std::string> homes;  // the HOME of each earlier run
   int runs = 0;
+  double machine_ms = 0;  // machine_speed_ms() as the case began
 };
 
 namespace {
@@ -111,6 +113,8 @@ void CaseRecorder::case_begins(const CurrentCase& now) {
   if (!file->out) {
     ADD_FAILURE() << kRecordVariable << ": cannot write " << path_text(path);
     file.reset();
+  } else {
+    file->machine_ms = machine_speed_ms();
   }
   const std::lock_guard lock(mutex_);
   case_ = std::move(file);
@@ -127,6 +131,7 @@ void CaseRecorder::case_ends(const CaseResult& result) {
   write_line(*case_, {{"case", case_->name},
                       {"outcome", outcome_text(result.outcome)},
                       {"message", lossy_text(placeholders.apply(result.message))},
+                      {"machine_ms", case_->machine_ms},
                       {"suite", kSuiteVersion}});
   case_.reset();
 }

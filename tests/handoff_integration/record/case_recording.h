@@ -3,8 +3,11 @@
 // tool run as soon as the run has ended (run_line.h), then one line with
 // the case's outcome:
 //
-//   {"case":"<name>","outcome":"passed|failed|skipped","message":"..."}
+//   {"case":"<name>","outcome":"passed|failed|skipped","message":"...",
+//    "machine_ms":12.3}
 //
+// "machine_ms" is how long a fixed piece of work took as the case began
+// (machine_speed.h): what kelo_compare judges the case's durations against.
 // A suite killed part-way leaves the lines written so far and no outcome
 // line. One file per case, so cases run by parallel processes need no
 // locking. With the variable unset there is no recorder, and the suite

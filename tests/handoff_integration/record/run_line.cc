@@ -1,7 +1,9 @@
 #include "record/run_line.h"
 
+#include <algorithm>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "process/subprocess.h"
 #include "record/sha256.h"
@@ -57,6 +59,14 @@ nlohmann::ordered_json run_record(int number, const ProcessRequest& request,
     line["killed_at_limit"] = run.timed_out;
     line["stdout"] = stream_record(run.stdout_bytes, run.stdout_cut, placeholders);
     line["stderr"] = stream_record(run.stderr_bytes, run.stderr_cut, placeholders);
+    // By command line, not by pid, in a fixed order: two records of the
+    // same build then say the same.
+    std::vector<std::string> left;
+    for (const LeftoverProcess& process : run.left_running) {
+      left.push_back(lossy_text(placeholders.apply(process.command_line)));
+    }
+    std::ranges::sort(left);
+    line["left_running"] = left;
   }
   line["sandbox"] = std::move(sandbox);
   return line;

@@ -32,8 +32,10 @@ nlohmann::ordered_json stream_record(std::string_view bytes, bool capture_cut,
 // and "signal" the signal that ended the run (one of them null), both null
 // with "start_error" when it did not start. On Windows "exit" is the whole
 // unsigned code, "signal" always null, and a code with its top bit set is
-// named as well: "exit_status":"0xC0000135 (DLL not found)". `sandbox` is the array of
-// list_sandbox_folder() results.
+// named as well: "exit_status":"0xC0000135 (DLL not found)". A run that
+// started has "left_running": the command lines of the processes it left
+// running when it ended (ToolRun::left_running), placeholders written in,
+// sorted. `sandbox` is the array of list_sandbox_folder() results.
 nlohmann::ordered_json run_record(int number, const ProcessRequest& request,
                                   const RunOutcome& outcome, std::chrono::nanoseconds duration,
                                   const PathPlaceholders& placeholders,

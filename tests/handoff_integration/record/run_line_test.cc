@@ -40,6 +40,17 @@ TEST(RunLineTest, WritesTheCommandWithPlaceholders) {
   EXPECT_DOUBLE_EQ(line["duration_ms"].get<double>(), 12.345);
 }
 
+TEST(RunLineTest, NamesWhatTheRunLeftRunningByCommandLineInAFixedOrder) {
+  ToolRun run;
+  run.left_running = {{4711, "/tmp/kelo-suite-0123456789abcdef/kelo serve", {}},
+                      {4702, "/opt/kelo list", {}}};
+  const nlohmann::ordered_json line = line_for(run);
+  // No pid: it differs between any two records and would hide the rest.
+  EXPECT_EQ(line["left_running"], nlohmann::ordered_json({"/opt/kelo list", "{home}/kelo serve"}));
+  EXPECT_EQ(line_for(ToolRun{})["left_running"], nlohmann::ordered_json::array());
+  EXPECT_FALSE(line_for(StartError{"no such file"}).contains("left_running"));
+}
+
 TEST(RunLineTest, WritesHowTheRunEnded) {
   struct Row {
     const char* how;
