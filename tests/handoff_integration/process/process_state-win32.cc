@@ -1,25 +1,65 @@
 // The state of a run's processes on Windows: the processes of the run's
 // job, each with its program and the CPU time it has used. Windows tells a
 // process's threads' wait reasons only through the performance counters, so
-// that a spinning tool shows as CPU time close to the run's duration and a
+// a spinning tool shows as CPU time close to the run's duration and a
 // waiting one as almost none.
+#include "process/subprocess.h"
+// after windows.h, which it needs
+#include <tlhelp32.h>
+
+#include <algorithm>
+
 #include "process/process_state.h"
 #include "process/process_table.h"
 
 namespace suite {
 namespace {
 
-std::optional<std::chrono::milliseconds> cpu_time_of(HANDLE process) {
+// Kernel and user time from a pair of the system's times, in 100 ns units.
+std::uint64_t ticks(const FILETIME& kernel, const FILETIME& user) {
+  const auto value = [](const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  return value(kernel) + value(user);
+}
+
+// The times of the process's threads that still run, added up.
+std::optional<std::uint64_t> thread_ticks(DWORD pid) {
+  UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  if (!snapshot.valid()) return std::nullopt;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  std::optional<std::uint64_t> total;
+  for (BOOL more = ::Thread32First(snapshot.get(), &entry); more;
+       more = ::Thread32Next(snapshot.get(), &entry)) {
+    if (entry.th32OwnerProcessID != pid) continue;
+    UniqueHandle thread(::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
+    FILETIME created{};
+    FILETIME ended{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (thread.valid() && ::GetThreadTimes(thread.get(), &created, &ended, &kernel, &user)) {
+      total = total.value_or(0) + ticks(kernel, user);
+    }
+  }
+  return total;
+}
+
+// The process's CPU time, or at least that of its running threads: Wine
+// answers GetProcessTimes for another process with the caller's own times,
+// while its thread times are the threads' own. On Windows the process's
+// times hold its threads', ended ones included, so the larger is right.
+std::optional<std::chrono::milliseconds> cpu_time_of(HANDLE process, DWORD pid) {
+  std::optional<std::uint64_t> best = thread_ticks(pid);
   FILETIME created{};
   FILETIME ended{};
   FILETIME kernel{};
   FILETIME user{};
-  if (!::GetProcessTimes(process, &created, &ended, &kernel, &user)) return std::nullopt;
-  const auto ticks = [](const FILETIME& time) {
-    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-  };
-  // In units of 100 ns.
-  return std::chrono::milliseconds(static_cast<long long>((ticks(kernel) + ticks(user)) / 10'000));
+  if (::GetProcessTimes(process, &created, &ended, &kernel, &user)) {
+    best = std::max(best.value_or(0), ticks(kernel, user));
+  }
+  if (!best) return std::nullopt;
+  return std::chrono::milliseconds(static_cast<long long>(*best / 10'000));
 }
 
 ProcessState state_of(std::uint64_t pid, std::string program) {
@@ -28,7 +68,7 @@ ProcessState state_of(std::uint64_t pid, std::string program) {
   state.command_line = std::move(program);
   UniqueHandle process(
       ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
-  if (process.valid()) state.cpu_time = cpu_time_of(process.get());
+  if (process.valid()) state.cpu_time = cpu_time_of(process.get(), static_cast<DWORD>(pid));
   return state;
 }
 
