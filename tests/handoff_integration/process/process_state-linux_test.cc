@@ -92,12 +92,14 @@ TEST(ProcessStateTest, AWaitForAChildListsTheChild) {
 
 // A child that left the session (setsid) is found through its parent.
 TEST(ProcessStateTest, AChildInASessionOfItsOwnIsStillFound) {
-  const HungShell shell("setsid sleep 31 & wait");
+  const HungShell shell("setsid sleep 31 </dev/null >/dev/null 2>&1 & wait");
   const ProcessTreeState state = shell.state_when([](const ProcessTreeState& s) {
     return s.started.size() == 1 && s.started[0].command_line == "sleep 31";
   });
   ASSERT_EQ(state.started.size(), 1u);
   EXPECT_EQ(state.started[0].command_line, "sleep 31");
+  // Out of the shell's group, so out of reach of its end.
+  ::kill(static_cast<pid_t>(state.started[0].pid), SIGKILL);
 }
 
 TEST(ProcessStateTest, ASpinningProcessRunsAndUsesItsCpu) {
