@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "driver.h"
 #include "options/suite_options.h"
@@ -86,24 +87,27 @@ TEST_F(RunCeilingTest, ARunAtTheCeilingSaysWhatItWasAskedAndWhatItWasDoing) {
       "arg same arg same arg same arg same arg same arg same arg same arg $'last\\x1b[2J' orphan "
       "30000 sleep 30000; it should have ended within about 2.00 s; ended by the suite after ";
   EXPECT_EQ(failure.substr(0, asked.size()), asked);
-  for (const char* line : {
-         "\nlast 5 of 14 lines of stdout (",
-             "\n  | arg:same\n  | arg:last\\x1b[2J\n  | orphan-pid:", "\nstderr: empty\n",
-             "\noutput not growing: nothing written in its last 0.50 s\n",
-             "\nrepeated line on stdout, 12 of 14 lines: | arg:same\n",
+  std::vector<std::string> lines = {
+      "\nlast 5 of 14 lines of stdout (",
+      "\n  | arg:same\n  | arg:last\\x1b[2J\n  | orphan-pid:",
+      "\nstderr: empty\n",
+      "\noutput not growing: nothing written in its last 0.50 s\n",
+      "\nrepeated line on stdout, 12 of 14 lines: | arg:same\n",
+  };
 #if defined(_WIN32)
-             "\nkelo when it was ended: waiting (pid ",
-             "\nprocesses it started, still there (1):\n  waiting (pid ", "driver_probe.exe\n",
+  // Beside the probe's child, the job holds the console host the system
+  // starts for it.
+  lines.insert(lines.end(), {"\nkelo when it was ended: waiting (pid ",
+                             "\nprocesses it started, still there (", "\\driver_probe.exe\n"});
 #elif defined(__linux__) && !defined(KELO_PORTABLE_POSIX)
-           "\nkelo when it was ended: sleeping (pid ",
-           ", state S (sleeping), ",
-           ", in system call clock_nanosleep); CPU time 0.",
-           "\nprocesses it started, still there (1):\n  sleeping (pid ",
-           "driver_probe arg same arg same",
+  lines.insert(lines.end(), {"\nkelo when it was ended: sleeping (pid ", ", state S (sleeping), ",
+                             ", in system call clock_nanosleep); CPU time 0.",
+                             "\nprocesses it started, still there (1):\n  sleeping (pid ",
+                             "driver_probe arg same arg same"});
 #else
-           "\nkelo when it was ended: its state cannot be read on this system\n",
+  lines.push_back("\nkelo when it was ended: its state cannot be read on this system\n");
 #endif
-       }) {
+  for (const std::string& line : lines) {
     EXPECT_NE(failure.find(line), std::string::npos) << "no '" << printable(line) << "' in\n"
                                                      << failure;
   }
