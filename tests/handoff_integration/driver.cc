@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "ceiling_report.h"
 #include "events/case_events.h"
 #include "kelo_bin.h"
 #include "options/suite_options.h"
@@ -32,6 +33,11 @@ ToolCommand& ToolCommand::timeout(std::chrono::milliseconds limit) {
   return *this;
 }
 
+ToolCommand& ToolCommand::expect_duration(std::chrono::milliseconds duration) {
+  expected_duration_ = duration;
+  return *this;
+}
+
 RunOutcome ToolCommand::output() const {
   // A run without a limit of its own still ends, at the ceiling (0 s: none).
   ProcessRequest request = request_;
@@ -51,11 +57,13 @@ RunOutcome ToolCommand::output() const {
     // that stopped itself is not slow: it waits for a continue that no one
     // will send.
     const std::string within = " within " + std::to_string(ceiling.count()) + " s";
+    const std::string diagnosis =
+        "\n" + ceiling_diagnosis(CeilingRun{request_, expected_duration_, *run, duration});
     if (!run->stopped_by.empty()) {
       throw CaseFailure("kelo was stopped by " + run->stopped_by + " and did not continue" +
-                        within);
+                        within + diagnosis);
     }
-    throw CaseFailure("kelo did not exit" + within);
+    throw CaseFailure("kelo did not exit" + within + diagnosis);
   }
   return outcome;
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -31,17 +32,22 @@ class ToolCommand {
   ToolCommand& env(std::string_view name, std::string_view value);
   // Kills the child's whole process group if it runs longer than `limit`.
   ToolCommand& timeout(std::chrono::milliseconds limit);
+  // How long the run should take (a poll, its pulse interval), for a run
+  // that meets the ceiling to say; changes nothing else.
+  ToolCommand& expect_duration(std::chrono::milliseconds duration);
 
   // Runs to the end. Only a failure to start is an error; any exit code and
   // any output are results. A run without a time limit of its own is killed
   // at the suite's ceiling (options/suite_options.h), which ends the case with
-  // "kelo did not exit within N s" (CaseFailure).
+  // "kelo did not exit within N s" (CaseFailure) and below it what the run
+  // was asked and what it was doing (ceiling_report.h).
   RunOutcome output() const;
 
   const ProcessRequest& request() const { return request_; }
 
  private:
   ProcessRequest request_;
+  std::optional<std::chrono::milliseconds> expected_duration_;
 };
 
 // The tool at kelo_bin(), with HOME and USERPROFILE set to `home` and

@@ -1,5 +1,6 @@
 #include "perch_fixtures.h"
 
+#include <charconv>
 #include <chrono>
 #include <string>
 
@@ -39,6 +40,13 @@ ToolCommand poll_once_command(const std::filesystem::path& home, std::string_vie
   command.arg("poll").arg(id).arg("listen").arg("--once");
   if (role == PollRole::kPsyche) command.arg("--psyche");
   command.arg("--pulse-interval").arg(pulse_seconds);
+  // A poll once ends at its first pulse at the latest.
+  double seconds = 0;
+  const auto [end, error] =
+      std::from_chars(pulse_seconds.data(), pulse_seconds.data() + pulse_seconds.size(), seconds);
+  if (error == std::errc() && end == pulse_seconds.data() + pulse_seconds.size()) {
+    command.expect_duration(std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
+  }
   return command;
 }
 

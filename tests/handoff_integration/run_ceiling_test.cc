@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "driver.h"
 #include "options/suite_options.h"
@@ -45,7 +46,8 @@ TEST_F(RunCeilingTest, ARunWithoutALimitOfItsOwnIsEndedAtTheCeiling) {
     failure = e.what();
   }
   const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-  EXPECT_EQ(failure, "kelo did not exit within 1 s");
+  // The headline as it always was, on a line of its own above the rest.
+  EXPECT_EQ(failure.substr(0, failure.find('\n')), "kelo did not exit within 1 s");
   EXPECT_GE(took, milliseconds(1000));
   EXPECT_LT(took, milliseconds(10000));
 }
@@ -64,6 +66,69 @@ TEST_F(RunCeilingTest, ARunsOwnLimitReplacesTheCeiling) {
   const ToolRun& run = std::get<ToolRun>(outcome);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, 0);
+}
+
+// Below the headline, kept as it was, the run at the ceiling says what it
+// was asked and what it was doing, from the system's own view of the
+// probe: sleeping, with the child it left.
+TEST_F(RunCeilingTest, ARunAtTheCeilingSaysWhatItWasAskedAndWhatItWasDoing) {
+  ToolCommand command(kProbe);
+  for (int i = 0; i < 12; ++i) command.arg("arg").arg("same");
+  command.arg("arg").arg("last\x1b[2J").arg("orphan").arg("30000");
+  command.arg("sleep").arg(kLongAfterTheCeiling).expect_duration(milliseconds(2000));
+  std::string failure;
+  try {
+    (void)command.output();
+  } catch (const CaseFailure& e) {
+    failure = e.what();
+  }
+  const std::string asked =
+      "kelo did not exit within 1 s\nasked of kelo: arg same arg same arg same arg same arg same "
+      "arg same arg same arg same arg same arg same arg same arg same arg $'last\\x1b[2J' orphan "
+      "30000 sleep 30000; it should have ended within about 2.00 s; ended by the suite after ";
+  EXPECT_EQ(failure.substr(0, asked.size()), asked);
+  std::vector<std::string> lines = {
+      "\nlast 5 of 14 lines of stdout (",
+      "\n  | arg:same\n  | arg:last\\x1b[2J\n  | orphan-pid:",
+      "\nstderr: empty\n",
+      "\noutput not growing: nothing written in its last 0.50 s\n",
+      "\nrepeated line on stdout, 12 of 14 lines: | arg:same\n",
+  };
+#if defined(_WIN32)
+  // Beside the probe's child, the job holds the console host the system
+  // starts for it.
+  lines.insert(lines.end(), {"\nkelo when it was ended: waiting (pid ",
+                             "\nprocesses it started, still there (", "\\driver_probe.exe\n"});
+#elif defined(__linux__) && !defined(KELO_PORTABLE_POSIX)
+  lines.insert(lines.end(), {"\nkelo when it was ended: sleeping (pid ", ", state S (sleeping), ",
+                             ", in system call clock_nanosleep); CPU time 0.",
+                             "\nprocesses it started, still there (1):\n  sleeping (pid ",
+                             "driver_probe arg same arg same"});
+#else
+  lines.push_back("\nkelo when it was ended: its state cannot be read on this system\n");
+#endif
+  for (const std::string& line : lines) {
+    EXPECT_NE(failure.find(line), std::string::npos) << "no '" << printable(line) << "' in\n"
+                                                     << failure;
+  }
+}
+
+// A tool still writing when it was ended says so, with the bytes of the
+// second half of its run (the window of a limit of 1 s).
+TEST_F(RunCeilingTest, ARunStillWritingAtTheCeilingSaysItWasGrowing) {
+  ToolCommand command(kProbe);
+  for (int i = 0; i < 100; ++i) command.arg("arg").arg("tick").arg("sleep").arg("50");
+  std::string failure;
+  try {
+    (void)command.output();
+  } catch (const CaseFailure& e) {
+    failure = e.what();
+  }
+  EXPECT_NE(failure.find("\noutput still growing when it was ended: "), std::string::npos)
+      << failure;
+  EXPECT_NE(failure.find(" bytes on stdout and 0 bytes on stderr in its last 0.50 s\n"),
+            std::string::npos)
+      << failure;
 }
 
 }  // namespace

@@ -34,6 +34,15 @@
 //                    command line carries the same; exits 1
 //   parent_pid       writes its parent's pid into the file
 //                    KELO_HOSTILE_STARTED names
+// Tools that hang, each its own way, for the run ceiling to say which:
+//   blocks_reading   says so, then reads a standard input that never ends
+//                    (a pipe of its own whose other end it holds, as a tool
+//                    that waits for a terminal's input does)
+//   waits_on_child   starts `sleep 300` and waits for it
+//   sleeps           says so, then sleeps for five minutes
+//   spins            runs in a loop that never ends, using the CPU
+//   forwards_to_itself  prints a trampoline marker naming itself and
+//                    executes itself again, for ever
 // The modes not said otherwise exit 0.
 //
 // `hostile_tool --immutable on|off PATH` sets or clears the flag, for the
@@ -46,9 +55,11 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -249,6 +260,42 @@ constexpr char kTraceback[] =
     "  File \"/opt/kelo/kelo.py\", line 398, in main\n"
     "    perches = load_perches(data_dir)\n"
     "PermissionError: [Errno 13] Permission denied: '.zib/keloery'\n";
+int blocks_reading() {
+  int ends[2];
+  if (::pipe(ends) != 0 || ::dup2(ends[0], 0) < 0) return say("cannot make a pipe", 1);
+  say("reading standard input", 0);
+  char c = 0;
+  while (::read(0, &c, 1) >= 0) {
+  }
+  return 0;
+}
+
+int waits_on_child() {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  if (child < 0) return say("cannot fork", 1);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return 0;
+}
+
+int spins() {
+  volatile unsigned long turns = 0;
+  for (;;) turns = turns + 1;
+}
+
+// What a tool whose install folder names the running copy does when it
+// does not check: forward to itself, which forwards again.
+int forwards_to_itself(char** argv) {
+  std::fprintf(stderr, "HANDOFF: trampoline -> %s\n", argv[0]);
+  std::fflush(stderr);
+  ::execv("/proc/self/exe", argv);
+  return say(std::string("exec failed: ") + std::strerror(errno), 1);
+}
 
 }  // namespace
 
@@ -345,6 +392,16 @@ int main(int argc, char** argv) {
          std::fputs(kTraceback, stderr);
          return 1;
        }},
+      {"blocks_reading", blocks_reading},
+      {"waits_on_child", waits_on_child},
+      {"sleeps",
+       [] {
+         say("sleeping for 300 s", 0);
+         std::this_thread::sleep_for(std::chrono::seconds(300));
+         return 0;
+       }},
+      {"spins", spins},
+      {"forwards_to_itself", [argv] { return forwards_to_itself(argv); }},
       {"parent_pid",
        [] {
          return write_file(env_or_empty("KELO_HOSTILE_STARTED"), std::to_string(::getppid())) ? 0

@@ -9,12 +9,20 @@
 //                    itself; it first writes its HOME to the file
 //                    KELO_HOSTILE_HOME names, so the check can see that
 //                    the supervisor removed that sandbox
+//   waits_on_child   starts a plain child and waits for it to end
+//   spins            runs in a loop that never ends, using the CPU
+// The last two never end: the run ceiling must end them, and say that the
+// first was waiting with a child and the second spinning.
 // Each child writes a marker file after kMarkerMs if it is still alive
 // then: <KELO_HOSTILE_MARKERS>/<mode>-<plain|detached>. A marker that
 // appears says that the end of a case, or of a killed suite, left the child
 // running. The children are the program itself started again
 // ("started H plain|detached MS"), through driver_probe's way of leaving a
 // process behind, which waits until the child runs.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +79,20 @@ int main(int argc, char** argv) {
          probe_os::kill_process(parent);
          // The suite's end ends this process too, where the case's job does.
          sleep_ms(60'000);
+         return 0;
+       }},
+      {"waits_on_child",
+       [&] {
+         const std::int64_t pid = probe_os::leave_orphan(args[0], "plain", kMarkerMs, sleep_ms);
+         const HANDLE child = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+         if (child == nullptr) return 97;
+         ::WaitForSingleObject(child, INFINITE);
+         return 0;
+       }},
+      {"spins",
+       [] {
+         volatile unsigned long turns = 0;
+         for (;;) turns = turns + 1;
          return 0;
        }},
   });

@@ -12,7 +12,11 @@
 #     that was going on and remove the case's sandbox, and the suite's exit
 #     status must be the kill's; the case's job must take the child with it
 #     although nobody was left to end the case.
-# Usage: win_check.sh leaves_children|kills_suite SUITE.exe WINE_RUN PREFIX
+#   waits_on_child, spins: the tool never ends; the run ceiling (2 s here)
+#     must end it and say, from the Windows process information, that it
+#     was waiting with its child still running, or spinning on the CPU, and
+#     take the child with it.
+# Usage: win_check.sh leaves_children|kills_suite|waits_on_child|spins SUITE.exe WINE_RUN PREFIX
 set -u
 mode=$1
 # Every run of the tool, and every child it starts, inherits the mode.
@@ -35,6 +39,9 @@ complain() {
 # suite's exit status in $status. The variables reach the tool through the
 # suite's environment, Windows paths on Wine's drive for the root folder.
 status=0
+case $mode in
+  waits_on_child | spins) export KELO_SUITE_RUN_LIMIT=2 ;;
+esac
 KELO_HOSTILE_MARKERS="Z:$work/markers" KELO_HOSTILE_HOME="Z:$work/home" \
   "$wine_run" "$prefix" "$suite" --gtest_filter='*.handoff_none_when_zib_plexar_missing' \
   >"$work/out" 2>&1 || status=$?
@@ -66,6 +73,27 @@ if [ "$mode" = kills_suite ]; then
     complain "the supervisor did not name the case's sandbox as removed"
   on_disk="$prefix/drive_c/$(printf '%s' "${home#?:\\}" | tr '\\' /)"
   [ ! -e "$on_disk" ] || complain "the sandbox is still there: $on_disk"
+elif [ "$mode" = waits_on_child ] || [ "$mode" = spins ]; then
+  [ "$status" -eq 1 ] || complain "expected the case to fail (exit status 1), got $status"
+  expect_line() {
+    grep -qF -- "$1" "$work/said" || complain "the ceiling's failure does not say: $1"
+  }
+  expect_line 'kelo did not exit within 2 s'
+  expect_line 'asked of kelo: list; ended by the suite after '
+  expect_line 'output not growing: nothing written in its last 1.00 s'
+  # The job also holds the console host the system starts for the tool
+  # (conhost.exe), listed with the rest.
+  if [ "$mode" = waits_on_child ]; then
+    expect_line 'kelo when it was ended: waiting (pid '
+    expect_line 'processes it started, still there ('
+    grep -qE '^  waiting \(pid [0-9]+\); CPU time [0-9.]+ s of [0-9.]+ s: .*hostile_tool\.exe$' \
+      "$work/said" || complain "the ceiling's failure does not name the waiting child"
+  else
+    grep -qE '^kelo when it was ended: spinning \(pid [0-9]+\); CPU time [0-9.]+ s of [0-9.]+ s$' \
+      "$work/said" || complain "the ceiling's failure does not say the tool was spinning"
+    ! grep -qF 'hostile_tool.exe' <(sed -n '/^processes it started/,/^$/p' "$work/said") ||
+      complain "the spinning tool started nothing, yet a child is named"
+  fi
 elif [ "$mode" = leaves_children ]; then
   [ "$status" -eq 0 ] || complain "expected the case to pass (exit status 0), got $status"
   # A worker that ends by itself leaves the supervisor nothing to say.

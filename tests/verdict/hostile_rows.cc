@@ -117,12 +117,39 @@ std::string mode_not_seen(const Options& options, const std::filesystem::path& s
          " did not reach it\n";
 }
 
-void apply_run_limit(Options& options, std::vector<Check>& checks) {
-  if (options.run_limit_s == 0) return;
+std::vector<Check> take_ceiling_diagnoses(std::vector<Check>& checks) {
+  std::vector<Check> diagnoses;
+  std::erase_if(checks, [&](const Check& check) {
+    if (check.case_name != kCeilingDiagnosisCase) return false;
+    diagnoses.push_back(check);
+    return true;
+  });
+  return diagnoses;
+}
+
+void apply_run_limit(Options& options, std::vector<Check>& checks,
+                     const std::vector<Check>& diagnoses) {
+  if (options.run_limit_s == 0) {
+    if (!options.ceiling_diagnosis.empty()) {
+      throw std::runtime_error("--ceiling-diagnosis needs --run-limit");
+    }
+    return;
+  }
   const std::string seconds = std::to_string(options.run_limit_s);
   options.env.emplace_back(kRunLimitVariable, seconds);
+  std::vector<std::string> needles{"kelo did not exit within " + seconds + " s"};
+  if (!options.ceiling_diagnosis.empty()) {
+    const auto diagnosis =
+        std::find_if(diagnoses.begin(), diagnoses.end(),
+                     [&](const Check& check) { return check.id == options.ceiling_diagnosis; });
+    if (diagnosis == diagnoses.end()) {
+      throw std::runtime_error("no ceiling diagnosis " + options.ceiling_diagnosis +
+                               " in the checks");
+    }
+    needles.insert(needles.end(), diagnosis->needles.begin(), diagnosis->needles.end());
+  }
   for (const std::string& name : case_names(checks)) {
-    checks.push_back({name, "run_ceiling", {"kelo did not exit within " + seconds + " s"}});
+    checks.push_back({name, "run_ceiling", needles});
   }
 }
 

@@ -55,10 +55,24 @@ void apply_hostile_row(Options& options, const std::vector<Check>& checks);
 // misbehaviour nobody saw.
 std::string mode_not_seen(const Options& options, const std::filesystem::path& seen);
 
+// The case column of a ceiling diagnosis in the checks: what the failure
+// of a run that met the run ceiling must say about a tool that hung one way
+// (blocked reading, waiting for a child, spinning...), its id the way.
+inline constexpr const char* kCeilingDiagnosisCase = "run_ceiling";
+
+// The ceiling diagnoses of `checks`, taken out of it: they are no check of
+// a case.
+std::vector<Check> take_ceiling_diagnoses(std::vector<Check>& checks);
+
 // With --run-limit N: the suite's ceiling on runs without a time limit of
 // their own set to N s (KELO_SUITE_RUN_LIMIT), and a last check for every
 // case in `checks` that its run met it ("kelo did not exit within N s"),
-// since that message belongs to no check of any case.
-void apply_run_limit(Options& options, std::vector<Check>& checks);
+// since that message belongs to no check of any case. With
+// --ceiling-diagnosis ID that check also needs the needles of the
+// diagnosis of that id in `diagnoses`, so a failure that no longer says
+// how the tool hung is through no listed check. Throws std::runtime_error
+// for an id with no diagnosis, or a diagnosis without a run limit.
+void apply_run_limit(Options& options, std::vector<Check>& checks,
+                     const std::vector<Check>& diagnoses);
 
 }  // namespace verdict

@@ -140,12 +140,12 @@ TEST(HostileRowsTest, ARunLimitSetsTheCeilingAndIsEveryCasesLastCheck) {
   std::istringstream in("a\texit\tExpected equality\nb\tmarker\tmust contain\na\tmarker\tgot: \n");
   std::vector<Check> checks = read_checks(in);
   Options options;
-  apply_run_limit(options, checks);
+  apply_run_limit(options, checks, {});
   EXPECT_TRUE(options.env.empty());
   EXPECT_EQ(checks.size(), 3u) << "no limit, no check";
 
   options.run_limit_s = 5;
-  apply_run_limit(options, checks);
+  apply_run_limit(options, checks, {});
   using Variable = std::pair<std::string, std::string>;
   EXPECT_EQ(options.env, std::vector<Variable>{Variable("KELO_SUITE_RUN_LIMIT", "5")});
   static const struct {
@@ -162,6 +162,69 @@ TEST(HostileRowsTest, ARunLimitSetsTheCeilingAndIsEveryCasesLastCheck) {
   for (const auto& expected : kCases) {
     SCOPED_TRACE(expected.message);
     EXPECT_EQ(classify(checks, expected.case_name, expected.message), expected.fired);
+  }
+}
+
+// A ceiling diagnosis belongs to no case, and a row that names one counts a
+// run at the ceiling only when its message says what the diagnosis says:
+// the same headline without a line of the diagnosis is through no listed
+// check.
+TEST(HostileRowsTest, ACeilingDiagnosisAddsItsNeedlesToTheCeilingCheck) {
+  std::istringstream in(
+      "a\texit\tExpected equality\n"
+      "run_ceiling\tsleeping\tkelo when it was ended: sleeping (pid |output not growing\n"
+      "b\tmarker\tmust contain\n"
+      "run_ceiling\tspinning\tstate R (running)\n");
+  std::vector<Check> checks = read_checks(in);
+  const std::vector<Check> diagnoses = take_ceiling_diagnoses(checks);
+  ASSERT_EQ(diagnoses.size(), 2u);
+  EXPECT_EQ(diagnoses[0].id, "sleeping");
+  ASSERT_EQ(checks.size(), 2u) << "the diagnoses are no cases";
+
+  Options options;
+  options.run_limit_s = 3;
+  options.ceiling_diagnosis = "sleeping";
+  apply_run_limit(options, checks, diagnoses);
+  static const struct {
+    const char* message;
+    std::optional<std::string> fired;
+  } kCases[] = {
+      {"kelo did not exit within 3 s\nkelo when it was ended: sleeping (pid 7)\n"
+       "output not growing: nothing written",
+       "run_ceiling"},
+      // Each line of the diagnosis taken out in turn.
+      {"kelo did not exit within 3 s\noutput not growing: nothing written", std::nullopt},
+      {"kelo did not exit within 3 s\nkelo when it was ended: sleeping (pid 7)", std::nullopt},
+      // Another way of hanging is not this one.
+      {"kelo did not exit within 3 s\nkelo when it was ended: spinning (pid 7, state R (running))",
+       std::nullopt},
+  };
+  for (const auto& expected : kCases) {
+    SCOPED_TRACE(expected.message);
+    EXPECT_EQ(classify(checks, "a", expected.message), expected.fired);
+    EXPECT_EQ(classify(checks, "b", expected.message), expected.fired);
+  }
+
+  static const struct {
+    int run_limit_s;
+    const char* id;
+    const char* error;
+  } kRefused[] = {
+      {3, "blocked_reading", "no ceiling diagnosis blocked_reading in the checks"},
+      {0, "sleeping", "--ceiling-diagnosis needs --run-limit"},
+  };
+  for (const auto& refused : kRefused) {
+    SCOPED_TRACE(refused.id);
+    Options other;
+    other.run_limit_s = refused.run_limit_s;
+    other.ceiling_diagnosis = refused.id;
+    std::vector<Check> more = checks;
+    try {
+      apply_run_limit(other, more, diagnoses);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), refused.error);
+    }
   }
 }
 

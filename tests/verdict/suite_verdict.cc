@@ -5,7 +5,8 @@
 //   suite_verdict run --suite PATH --label NAME --checks FILE [--expect-fail a,b:timeout]
 //                     [--case-limit SECONDS] [--bound SECONDS] [--jobs N] [--report FILE]
 //                     [--outside] [--clean] [--output-bound BYTES] [--drop-to USER]
-//                     [--run-limit SECONDS] [--rows FILE --row MODE] [--diagnoses FILE]
+//                     [--run-limit SECONDS [--ceiling-diagnosis ID]] [--rows FILE --row MODE]
+//                     [--diagnoses FILE]
 //   suite_verdict summary --checks FILE --reports DIR --labels a,b,...
 //
 // `run` gives every case its own process and its own time limit, so a tool
@@ -22,12 +23,13 @@
 // cases; --drop-to runs the suite as that user when the runner is root
 // (exit code 77, skipped, when it cannot); --run-limit sets the suite's
 // ceiling on runs without a time limit and counts a run that met it as a
-// check of every case. --rows and --row take the expected failures and
-// these options from a hostile tool's row, set its mode on the suites and
-// require the tool to have marked that it ran in it (hostile_rows.h).
-// --diagnoses names the table of what the first failure of a case must say
-// for the run's label (diagnoses.h); a row it does not bear out is a reason
-// the run is not as expected.
+// check of every case, one whose message must also hold the needles of the
+// ceiling diagnosis --ceiling-diagnosis names (hostile_rows.h). --rows and
+// --row take the expected failures and these options from a hostile tool's
+// row, set its mode on the suites and require the tool to have marked that
+// it ran in it (hostile_rows.h). --diagnoses names the table of what the
+// first failure of a case must say for the run's label (diagnoses.h); a row
+// it does not bear out is a reason the run is not as expected.
 // `summary` reads the reports of a set of runs and says how many of them
 // were caught and which checks were seen to fire.
 #include <algorithm>
@@ -236,10 +238,14 @@ std::string hostile_checks(const Options& options, const std::vector<CaseRun>& r
   return faults;
 }
 
-std::vector<Check> load_checks(const std::string& path) {
+// The checks of the cases; the ceiling diagnoses, which belong to no case,
+// go to `diagnoses`.
+std::vector<Check> load_checks(const std::string& path, std::vector<Check>& diagnoses) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot read " + path);
-  return read_checks(in);
+  std::vector<Check> checks = read_checks(in);
+  diagnoses = take_ceiling_diagnoses(checks);
+  return checks;
 }
 
 std::string first_line(const std::string& text) {
@@ -257,9 +263,10 @@ std::string first_line(const std::string& text) {
 int run_command(Options options) {
   // A report left from an earlier run must not stand in for this one.
   if (!options.report.empty()) std::filesystem::remove(options.report);
-  std::vector<Check> checks = load_checks(options.checks);
+  std::vector<Check> diagnoses;
+  std::vector<Check> checks = load_checks(options.checks, diagnoses);
   apply_hostile_row(options, checks);
-  apply_run_limit(options, checks);
+  apply_run_limit(options, checks, diagnoses);
   const std::vector<Expectation> expected = parse_expectations(options.expect_fail);
   const std::vector<std::string> names = list_cases(options.suite);
 
@@ -360,7 +367,8 @@ int run_command(Options options) {
 }
 
 int summary_command(const Options& options) {
-  const std::vector<Check> checks = load_checks(options.checks);
+  std::vector<Check> diagnoses;
+  const std::vector<Check> checks = load_checks(options.checks, diagnoses);
   std::set<std::string> proven;
   int killed = 0;
   for (const std::string& label : options.labels) {

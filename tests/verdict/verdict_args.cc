@@ -64,6 +64,8 @@ void apply_options(Options& options, const std::vector<std::string>& args) {
       options.drop_to = value;
     else if (flag == "--run-limit")
       options.run_limit_s = to_seconds(value);
+    else if (flag == "--ceiling-diagnosis")
+      options.ceiling_diagnosis = value;
     else if (flag == "--rows")
       options.rows = value;
     else if (flag == "--row")

@@ -26,6 +26,8 @@ struct Options {
   std::size_t output_bound = 0;  // --output-bound BYTES: the suite's whole output; 0: none
   std::string drop_to;           // --drop-to USER: run the suite as USER when root
   int run_limit_s = 0;           // --run-limit SECONDS: the suite's run ceiling; 0: its own
+  // --ceiling-diagnosis ID: what a run at the ceiling must say (hostile_rows.h)
+  std::string ceiling_diagnosis;
   // A hostile row (hostile_rows.h): --rows FILE and --row MODE.
   std::string rows;
   std::string row;

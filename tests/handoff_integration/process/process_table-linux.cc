@@ -67,11 +67,27 @@ std::optional<ProcStat> parse_proc_stat(std::string_view text) {
       !next_number(text, at, stat.session)) {
     return std::nullopt;
   }
+  // tty_nr, tpgid (-1 without a terminal), flags and four fault counts come
+  // before the times.
+  long long skipped = 0;
+  for (int field = 0; field < 7; ++field) {
+    if (!next_number(text, at, skipped)) return stat;
+  }
+  std::uint64_t user = 0;
+  std::uint64_t system = 0;
+  if (next_number(text, at, user) && next_number(text, at, system)) {
+    stat.user_ticks = user;
+    stat.system_ticks = system;
+  }
   return stat;
 }
 
+std::string read_proc_text(pid_t pid, std::string_view name) {
+  return read_all("/proc/" + std::to_string(pid) + "/" + std::string(name));
+}
+
 std::optional<ProcStat> read_proc_stat(pid_t pid) {
-  const std::string text = read_all("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text = read_proc_text(pid, "stat");
   if (text.empty()) return std::nullopt;
   return parse_proc_stat(text);
 }

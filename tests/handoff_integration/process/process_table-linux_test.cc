@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 #include <variant>
 
@@ -25,14 +26,18 @@ TEST(ProcessTableTest, FieldsFollowTheLastParenthesis) {
     char state;
     pid_t parent;
     pid_t session;
+    std::uint64_t user_ticks;
+    std::uint64_t system_ticks;
   } kCases[] = {
-      {"123 (kelo) S 1 123 456 0 -1 4194560 99\n", true, 'S', 1, 456},
+      {"123 (kelo) S 1 123 456 0 -1 4194560 99\n", true, 'S', 1, 456, 0, 0},
+      // The times come after a tpgid of -1 (no terminal).
+      {"9 (spin) R 1 9 9 0 -1 4194304 130 0 0 0 417 3 0 0 20 0 1\n", true, 'R', 1, 9, 417, 3},
       // A command name may hold spaces and parentheses of its own.
-      {"77 (a) b (c) d) Z 8 77 9 0\n", true, 'Z', 8, 9},
-      {"77 (x) R 8 77", false, 0, 0, 0},  // cut short before the session
-      {"77 (x)", false, 0, 0, 0},
-      {"77 x S 1 2 3", false, 0, 0, 0},  // no command name at all
-      {"", false, 0, 0, 0},
+      {"77 (a) b (c) d) Z 8 77 9 0\n", true, 'Z', 8, 9, 0, 0},
+      {"77 (x) R 8 77", false, 0, 0, 0, 0, 0},  // cut short before the session
+      {"77 (x)", false, 0, 0, 0, 0, 0},
+      {"77 x S 1 2 3", false, 0, 0, 0, 0, 0},  // no command name at all
+      {"", false, 0, 0, 0, 0, 0},
   };
   for (const auto& row : kCases) {
     SCOPED_TRACE(row.text);
@@ -42,6 +47,8 @@ TEST(ProcessTableTest, FieldsFollowTheLastParenthesis) {
     EXPECT_EQ(stat->state, row.state);
     EXPECT_EQ(stat->parent, row.parent);
     EXPECT_EQ(stat->session, row.session);
+    EXPECT_EQ(stat->user_ticks, row.user_ticks);
+    EXPECT_EQ(stat->system_ticks, row.system_ticks);
   }
 }
 

@@ -17,6 +17,7 @@ bool process_table_available() { return false; }
 
 std::optional<ProcStat> parse_proc_stat(std::string_view) { return std::nullopt; }
 std::optional<ProcStat> read_proc_stat(pid_t) { return std::nullopt; }
+std::string read_proc_text(pid_t, std::string_view) { return {}; }
 std::vector<pid_t> list_processes() { return {}; }
 std::vector<ChildProcess> own_children() { return {}; }
 std::string command_line_of(pid_t pid) { return "[pid " + std::to_string(pid) + "]"; }

@@ -69,6 +69,9 @@ struct ProcStat {
   char state = 0;  // 'Z' for a process that has ended but not been collected
   pid_t parent = 0;
   pid_t session = 0;
+  // User and system time in clock ticks; 0 when the text ends before them.
+  std::uint64_t user_ticks = 0;
+  std::uint64_t system_ticks = 0;
 };
 
 // Whether this system has a process table to read.
@@ -82,6 +85,10 @@ std::optional<ProcStat> parse_proc_stat(std::string_view text);
 // halfway through the read: then, or when its entry cannot be read for any
 // other reason, it is simply gone and the answer is nothing.
 std::optional<ProcStat> read_proc_stat(pid_t pid);
+
+// The whole of the table's file `name` of `pid` ("wchan", "syscall"), empty
+// when it cannot be read (the process is gone, the system hides it).
+std::string read_proc_text(pid_t pid, std::string_view name);
 
 // The ids of every process the table lists now. Some may have ended by the
 // time the caller looks at them.

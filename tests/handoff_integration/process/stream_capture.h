@@ -40,6 +40,9 @@ class StreamCapture {
   // `count` bytes (at most the size room() gave) were read into that room.
   void commit(std::size_t count);
 
+  // Bytes read so far, kept or not.
+  std::uint64_t total() const { return total_; }
+
   // True once more than the cap was read.
   bool cut() const { return cut_; }
 

@@ -193,9 +193,17 @@ int stop_signal(pid_t pid) {
 // the child, e.g. with SIGCHLD ignored).
 std::optional<int> drain_and_wait(pid_t pid, std::array<Capture, 2>& captures,
                                   const ProcessRequest& request, bool& timed_out,
-                                  std::string& stopped_by) {
+                                  std::string& stopped_by, std::optional<AtTimeLimit>& at_limit) {
   std::optional<Clock::time_point> deadline;
-  if (request.time_limit) deadline = Clock::now() + *request.time_limit;
+  // From here to the deadline the output is counted, for a run that meets
+  // it: the totals at the start of that window.
+  std::optional<Clock::time_point> window_start;
+  std::optional<std::array<std::uint64_t, 2>> totals_at_window;
+  const auto start = Clock::now();
+  if (request.time_limit) {
+    deadline = start + *request.time_limit;
+    window_start = *deadline - recent_output_window(*request.time_limit);
+  }
   std::optional<Clock::time_point> grace_end;  // set once the child has ended
   Clock::time_point next_exit_check = Clock::now() + kExitCheckInterval;
   UniqueFd exit_fd = open_exit_fd(pid);
@@ -236,7 +244,7 @@ std::optional<int> drain_and_wait(pid_t pid, std::array<Capture, 2>& captures,
     } else {
       if (!exact_exit) timeout = static_cast<int>(kExitCheckInterval.count());
       if (deadline && !timed_out) {
-        const int left = remaining_ms(*deadline);
+        const int left = remaining_ms(totals_at_window ? *deadline : *window_start);
         timeout = timeout < 0 ? left : std::min(timeout, left);
       }
     }
@@ -246,6 +254,10 @@ std::optional<int> drain_and_wait(pid_t pid, std::array<Capture, 2>& captures,
         owners[i]->failed = true;
         owners[i]->fd.reset();
       }
+    }
+    // Before this round's reads, which then count as recent.
+    if (window_start && !totals_at_window && Clock::now() >= *window_start) {
+      totals_at_window = {captures[0].bytes.total(), captures[1].bytes.total()};
     }
     for (nfds_t i = 0; ready > 0 && i < streams; ++i) {
       if (fds[i].revents != 0) owners[i]->read_once();
@@ -266,6 +278,14 @@ std::optional<int> drain_and_wait(pid_t pid, std::array<Capture, 2>& captures,
       // have been reused. It may have ended just now, though: run_process
       // counts the kill only when the kill is what ended it.
       if (const int signal = stop_signal(pid); signal != 0) stopped_by = signal_name(signal);
+      AtTimeLimit& seen = at_limit.emplace();
+      seen.window =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - *window_start);
+      if (totals_at_window) {
+        seen.stdout_recent = captures[0].bytes.total() - (*totals_at_window)[0];
+        seen.stderr_recent = captures[1].bytes.total() - (*totals_at_window)[1];
+      }
+      seen.processes = read_process_tree_state(static_cast<std::uint64_t>(pid));
       ::kill(-pid, SIGKILL);
       timed_out = true;
     }
@@ -410,7 +430,7 @@ RunOutcome run_process(const ProcessRequest& request) {
       Capture{std::move(pipes[1].read), StreamCapture(request.capture_cap)},
       Capture{std::move(pipes[2].read), StreamCapture(request.capture_cap)}};
   const std::optional<int> status =
-      drain_and_wait(pid, captures, request, run.timed_out, run.stopped_by);
+      drain_and_wait(pid, captures, request, run.timed_out, run.stopped_by, run.at_limit);
   const std::optional<std::int32_t> code = status ? decode_wait_status(*status) : std::nullopt;
   if (!code) {
     return StartError{"the exit status of " + request.program.native() +
@@ -420,7 +440,10 @@ RunOutcome run_process(const ProcessRequest& request) {
   run.exit_code = *code;
   // A child that ended by itself just at the deadline keeps its own end.
   run.timed_out = run.timed_out && *code == kKilledAtTimeLimitExitCode;
-  if (!run.timed_out) run.stopped_by.clear();
+  if (!run.timed_out) {
+    run.stopped_by.clear();
+    run.at_limit.reset();
+  }
   run.left_running = left_by_run(pid, before, under_way.others());
   hand_over_streams(run, captures[0].bytes, captures[0].failed, captures[1].bytes,
                     captures[1].failed);

@@ -79,6 +79,8 @@ struct Reader {
   StreamCapture bytes;
   bool failed = false;
   std::atomic<bool> stop{false};
+  // What `bytes` has read so far, for the waiting thread to look at.
+  std::atomic<std::uint64_t> total{0};
 };
 
 DWORD WINAPI reader_main(LPVOID param) {
@@ -95,6 +97,7 @@ DWORD WINAPI reader_main(LPVOID param) {
       break;
     }
     r.bytes.commit(n);
+    r.total.store(r.bytes.total());
   }
   return 0;
 }
@@ -303,13 +306,26 @@ RunOutcome run_process(const ProcessRequest& request) {
     }
   }
 
+  // With a time limit, the wait is in two parts: up to the last stretch of
+  // the limit, and that stretch, whose output is counted for a run that
+  // meets the limit.
   DWORD wait_ms = INFINITE;
+  DWORD window_ms = 0;
   if (request.time_limit) {
-    wait_ms =
-        static_cast<DWORD>(std::clamp<long long>(request.time_limit->count(), 0, INFINITE - 1));
+    const long long limit = std::clamp<long long>(request.time_limit->count(), 0, INFINITE - 1);
+    window_ms = static_cast<DWORD>(recent_output_window(std::chrono::milliseconds(limit)).count());
+    wait_ms = static_cast<DWORD>(limit) - window_ms;
   }
   bool killed = false;
-  if (::WaitForSingleObject(process.get(), wait_ms) == WAIT_TIMEOUT) {
+  DWORD waited = ::WaitForSingleObject(process.get(), wait_ms);
+  std::array<std::uint64_t, 2> totals_at_window{readers[0].total.load(), readers[1].total.load()};
+  if (waited == WAIT_TIMEOUT) waited = ::WaitForSingleObject(process.get(), window_ms);
+  if (waited == WAIT_TIMEOUT) {
+    AtTimeLimit& seen = run.at_limit.emplace();
+    seen.window = std::chrono::milliseconds(window_ms);
+    seen.stdout_recent = readers[0].total.load() - totals_at_window[0];
+    seen.stderr_recent = readers[1].total.load() - totals_at_window[1];
+    seen.processes = read_process_tree_state(::GetProcessId(process.get()), *job);
     ::TerminateJobObject(job->get(), static_cast<UINT>(kKilledAtTimeLimitExitCode));
     killed = true;
     ::WaitForSingleObject(process.get(), INFINITE);
@@ -326,6 +342,7 @@ RunOutcome run_process(const ProcessRequest& request) {
   // A child that ended just at the deadline ended by itself, and the kill
   // left its exit code alone: only the kill's own code counts as a kill.
   run.timed_out = killed && code == static_cast<DWORD>(kKilledAtTimeLimitExitCode);
+  if (!run.timed_out) run.at_limit.reset();
   run.exit_code = static_cast<std::int32_t>(code);
   // The run's job holds what it started, however it detached; its main
   // process has ended and left the list. The console host the system

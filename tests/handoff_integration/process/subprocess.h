@@ -64,6 +64,7 @@
 #include <cerrno>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -75,6 +76,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "process/process_state.h"
 
 namespace suite {
 
@@ -232,6 +235,25 @@ struct ProcessRequest {
 #endif
 };
 
+// How long before a time-limit kill the output is watched, to tell a tool
+// that was still writing from one that had gone quiet: this long, and at
+// most the second half of the limit, so that what a tool wrote as it
+// started never counts.
+inline constexpr std::chrono::milliseconds kRecentOutputWindow{1000};
+inline std::chrono::milliseconds recent_output_window(std::chrono::milliseconds limit) {
+  return std::min(kRecentOutputWindow, limit / 2);
+}
+
+// What a run was doing when its time limit came, read just before the kill.
+struct AtTimeLimit {
+  // Bytes each stream got in the last `window` (recent_output_window)
+  // before the kill.
+  std::chrono::milliseconds window{};
+  std::uint64_t stdout_recent = 0;
+  std::uint64_t stderr_recent = 0;
+  ProcessTreeState processes;
+};
+
 // The result of one run. The streams are raw bytes, never decoded.
 struct ToolRun {
   std::int32_t exit_code = 0;
@@ -249,6 +271,8 @@ struct ToolRun {
   // where the system cannot say which process it is). They are not ended
   // here: the end of the case does that.
   std::vector<LeftoverProcess> left_running;
+  // Set with `timed_out`.
+  std::optional<AtTimeLimit> at_limit;
 };
 
 // Why a run gave no result: it could not start (program missing or not
