@@ -60,4 +60,12 @@ run bash scripts/deps.sh
 run "${configure[@]}"
 # The suite and the canary that its CTest run plants and checks.
 run cmake --build --preset default --target handoff_integration suite_canary -j "$jobs"
+# The suite's first lines (its version, the tool's path, size and digest),
+# before the cases' many.
+if ((plan)); then
+  echo "build/default/tests/handoff_integration/handoff_integration --gtest_filter=-*"
+else
+  identity=$(build/default/tests/handoff_integration/handoff_integration --gtest_filter=-*)
+  head -n 2 <<<"$identity"
+fi
 run ctest --preset default -L suite -j "$jobs"

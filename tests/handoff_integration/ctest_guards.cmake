@@ -29,7 +29,7 @@ if(_multi_config)
     "    -P [==[${_refuse}]==])\n"
     "  set_tests_properties(suite.no_configuration PROPERTIES LABELS suite)\n"
     "else()\n"
-    "  include([==[${_guard_base}-]==]\${CTEST_CONFIGURATION_TYPE}.cmake OPTIONAL)\n"
+    "  include(\"${_guard_base}-\${CTEST_CONFIGURATION_TYPE}.cmake\" OPTIONAL)\n"
     "endif()\n")
   file(WRITE ${_guard_base}.cmake "${_top}")
 else()

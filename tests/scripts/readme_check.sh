@@ -29,14 +29,14 @@ has() {
 }
 
 # The commands: indented lines of the README that start as a command does.
-commands=$(sed -n 's/^    \(\(bash\|cmake\|ctest\|build\/\|[A-Z_]*=\)[^ ].*\)$/\1/p' "$readme" |
+commands=$(sed -n 's/^    \(\(bash \|cmake \|ctest \|build\/\|[A-Z_][A-Z_]*=\).*\)$/\1/p' "$readme" |
   sed 's/[[:space:]]*#.*$//')
 [[ -n "$commands" ]] || fail "no command found in $readme"
 
 # The README's sample lines of a failing case, those without a path, a pid
 # or a time in them.
 failure_sample() {
-  sed -n '/^Shortened, from a build that never forwards:$/,/^- /p' "$readme" |
+  sed -n '/Shortened, from a build that never forwards:$/,/^- /p' "$readme" |
     sed -n 's/^    //p' | grep -vE '…|/tmp/|[0-9]+ ms\)'
 }
 
@@ -79,9 +79,13 @@ check() {
       has "$out" "tool under test: $stand_in, " "$command names the tool"
       has "$out" "[  SKIPPED ] handoff_integration.chain_root_still_uses_stdio_relay" "$command"
       has "$out" "[  PASSED  ] 19 tests." "$command"
-      out=$("$suite" --gtest_filter='*trampoline*' --gtest_also_run_disabled_tests 2>&1) ||
-        fail "--gtest_filter=*trampoline*: exit $?"
-      has "$out" "[  PASSED  ] 3 tests." "--gtest_filter=*trampoline* --gtest_also_run_disabled_tests"
+      # The options the README names beside it.
+      out=$("$suite" --gtest_filter='*trampoline*' 2>&1) || fail "--gtest_filter=*trampoline*: exit $?"
+      has "$out" "[  PASSED  ] 2 tests." "--gtest_filter=*trampoline*"
+      out=$("$suite" --gtest_filter='*chain_root*' --gtest_also_run_disabled_tests 2>&1) ||
+        fail "--gtest_also_run_disabled_tests: exit $?"
+      has "$out" "[       OK ] handoff_integration.chain_root_still_uses_stdio_relay" \
+        "--gtest_also_run_disabled_tests runs the ignored case"
       out=$("$suite" --gtest_list_tests 2>&1)
       [[ $(grep -c '^  ' <<<"$out") == 20 ]] || fail "--gtest_list_tests lists no 20 cases:"$'\n'"$out"
       ;;
@@ -118,9 +122,11 @@ done <<<"$commands"
 # The failure the README shows, from a build that never forwards.
 if [[ -n "$mutant_suite" ]]; then
   out=$("$mutant_suite" --gtest_filter='*trampoline_forwards_to_new_binary' 2>&1)
+  sample=$(failure_sample)
+  (($(wc -l <<<"$sample") >= 5)) || fail "the README's failure sample was not found:"$'\n'"$sample"
   while IFS= read -r line; do
     has "$out" "$line" "the README's failure sample"
-  done < <(failure_sample)
+  done <<<"$sample"
 fi
 
 ((failures == 0)) && echo "every command the README shows does what it says"

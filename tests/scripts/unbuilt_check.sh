@@ -34,13 +34,13 @@ configure() {
 
 configure "$scratch/single" Ninja
 expect_red "configured, not built: ctest -L suite" "the suite is not built" \
-  ctest --test-dir "$scratch/single" -L suite
+  ctest --test-dir "$scratch/single" -L suite --output-on-failure
 
 configure "$scratch/multi" "Ninja Multi-Config"
 expect_red "several configurations, no -C" "ctest was given none" \
-  ctest --test-dir "$scratch/multi" -L suite
+  ctest --test-dir "$scratch/multi" -L suite --output-on-failure
 expect_red "several configurations, -C of one not built" "the suite is not built" \
-  ctest --test-dir "$scratch/multi" -L suite -C RelWithDebInfo
+  ctest --test-dir "$scratch/multi" -L suite -C RelWithDebInfo --output-on-failure
 
 # Every test preset, pointed at build folders that do not exist.
 mkdir -p "$scratch/presets"
