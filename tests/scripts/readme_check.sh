@@ -4,16 +4,18 @@
 # and what the README says of it checked. A command the README shows that
 # this script does not know fails the check, so a new one gets a check (or
 # a stated reason why CI cannot run it).
-#   readme_check.sh README BUILD_DIR SOURCE_DIR STAND_IN [MUTANT_SUITE]
-# MUTANT_SUITE: a suite built for a tool that never forwards, which fails
-# the case the README's failure sample shows.
+#   readme_check.sh README BUILD_DIR SOURCE_DIR STAND_IN BYTE_SUITE [MUTANT_SUITE]
+# BYTE_SUITE: a suite built for a tool that writes "bad \377 byte" on stderr
+# and fails. MUTANT_SUITE: a suite built for a tool that never forwards,
+# which fails the case the README's failure sample shows.
 set -uo pipefail
 
 readme=$1
 build=$2
 source_dir=$3
 stand_in=$4
-mutant_suite=${5:-}
+byte_suite=$5
+mutant_suite=${6:-}
 suite=$build/tests/handoff_integration/handoff_integration
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -127,6 +129,22 @@ if [[ -n "$mutant_suite" ]]; then
   while IFS= read -r line; do
     has "$out" "$line" "the README's failure sample"
   done <<<"$sample"
+fi
+
+# A byte that is no UTF-8 in a stream shows as U+FFFD, as the README says.
+out=$("$byte_suite" --gtest_filter='*trampoline_forwards_to_new_binary' 2>&1)
+has "$out" "got stderr='bad "$'\xef\xbf\xbd'" byte'" "a stream with a byte that is no UTF-8"
+[[ $out != *'\xff'* ]] || fail "a byte that is no UTF-8 in a stream was shown escaped, as \\xff"
+readme_says=$(tr '\n' ' ' <"$readme" | tr -s ' ')
+[[ $readme_says == *'A byte that is no UTF-8 shows as U+FFFD (`'$'\xef\xbf\xbd''`) in a stream'* ]] ||
+  fail "the README does not say that a byte that is no UTF-8 in a stream shows as U+FFFD"
+
+# The default preset's name says what its build is: RelWithDebInfo compiles
+# with -DNDEBUG, so no assert of the suite or the stand-in is checked.
+flags=$(sed -n 's/^CMAKE_CXX_FLAGS_RELWITHDEBINFO:[A-Z]*=//p' "$build/CMakeCache.txt")
+shown=$(cd "$source_dir" && cmake --list-presets 2>/dev/null | sed -n 's/^  "default" *- //p')
+if [[ $flags == *-DNDEBUG* && ($shown != *NDEBUG* || $shown == *"with-asserts"*) ]]; then
+  fail "the default preset is shown as '$shown', but its build compiles with '$flags'"
 fi
 
 ((failures == 0)) && echo "every command the README shows does what it says"

@@ -33,6 +33,13 @@ configure() {
 }
 
 configure "$scratch/single" Ninja
+# The canary built, as any earlier build of another target leaves it, so
+# that only the suite is missing.
+cmake --build "$scratch/single" --target suite_canary >"$scratch/single.build.log" 2>&1 || {
+  echo "FAIL: building the canary failed:"
+  tail -n 20 "$scratch/single.build.log"
+  exit 1
+}
 expect_red "configured, not built: ctest -L suite" "the suite is not built" \
   ctest --test-dir "$scratch/single" -L suite --output-on-failure
 
