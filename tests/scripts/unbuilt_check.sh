@@ -35,7 +35,7 @@ configure() {
 configure "$scratch/single" Ninja
 # The canary built, as any earlier build of another target leaves it, so
 # that only the suite is missing.
-cmake --build "$scratch/single" --target suite_canary >"$scratch/single.build.log" 2>&1 || {
+cmake --build "$scratch/single" --target suite_canary -j 2 >"$scratch/single.build.log" 2>&1 || {
   echo "FAIL: building the canary failed:"
   tail -n 20 "$scratch/single.build.log"
   exit 1
