@@ -50,7 +50,7 @@ function(kelo_bin_problem path windows_tool out_var)
   # cross build is the target machine's). Each case would otherwise fail on
   # its own with "failed to copy test binary".
   if(IS_ABSOLUTE "${path}")
-    _kelo_bin_file_problem("${path}" _file_problem)
+    _kelo_bin_file_problem("${path}" "${_tool_name}" _file_problem)
     if(_file_problem)
       set(${out_var} "KELO_BIN ${_file_problem} (${path})" PARENT_SCOPE)
       return()
@@ -59,16 +59,16 @@ function(kelo_bin_problem path windows_tool out_var)
   set(${out_var} "" PARENT_SCOPE)
 endfunction()
 
-# _kelo_bin_file_problem(<path> <out_var>): what keeps the file at <path>
-# from being run as the tool, or empty. A symbolic link is refused: a tool
+# _kelo_bin_file_problem(<path> <tool_name> <out_var>): what keeps the file
+# at <path> from being run as the tool, or empty. A symbolic link is refused: a tool
 # that finds itself through the system (/proc/self/exe) sees the name and
 # folder of the file the link points to, not kelo in the folder the suite
 # laid out, and three cases would fail for no fault of the tool.
-function(_kelo_bin_file_problem path out_var)
+function(_kelo_bin_file_problem path tool_name out_var)
   set(_problem "")
   if(IS_SYMLINK "${path}")
     file(REAL_PATH "${path}" _target)
-    set(_problem "is a symbolic link to ${_target}: copy that file under the name kelo instead, and point KELO_BIN at the copy")
+    set(_problem "is a symbolic link to ${_target}: copy that file under the name ${tool_name} instead, and point KELO_BIN at the copy")
   elseif(NOT EXISTS "${path}")
     set(_problem "names no file: nothing is there")
   elseif(IS_DIRECTORY "${path}")
