@@ -37,7 +37,7 @@ function(kelo_bin_problem path windows_tool out_var)
     if(windows_tool)
       set(_advice "Copy your build under that name, e.g. copy \"${path}\" \"C:\\some\\folder\\${_tool_name}\", and point KELO_BIN at the copy.")
     else()
-      set(_advice "Copy or link your build under that name, e.g. ln -s '${path}' /some/folder/${_tool_name}, and point KELO_BIN at the link.")
+      set(_advice "Copy your build under that name, e.g. cp '${path}' /some/folder/${_tool_name}, and point KELO_BIN at the copy.")
     endif()
     string(CONCAT _message
       "KELO_BIN must name a file called ${_tool_name}, got '${_given_name}' (${path}). "
@@ -46,5 +46,38 @@ function(kelo_bin_problem path windows_tool out_var)
     set(${out_var} "${_message}" PARENT_SCOPE)
     return()
   endif()
+  # The file itself, where this host can see it (a Windows path given to a
+  # cross build is the target machine's). Each case would otherwise fail on
+  # its own with "failed to copy test binary".
+  if(IS_ABSOLUTE "${path}")
+    _kelo_bin_file_problem("${path}" "${_tool_name}" _file_problem)
+    if(_file_problem)
+      set(${out_var} "KELO_BIN ${_file_problem} (${path})" PARENT_SCOPE)
+      return()
+    endif()
+  endif()
   set(${out_var} "" PARENT_SCOPE)
+endfunction()
+
+# _kelo_bin_file_problem(<path> <tool_name> <out_var>): what keeps the file
+# at <path> from being run as the tool, or empty. A symbolic link is refused: a tool
+# that finds itself through the system (/proc/self/exe) sees the name and
+# folder of the file the link points to, not kelo in the folder the suite
+# laid out, and three cases would fail for no fault of the tool.
+function(_kelo_bin_file_problem path tool_name out_var)
+  set(_problem "")
+  if(IS_SYMLINK "${path}")
+    file(REAL_PATH "${path}" _target)
+    set(_problem "is a symbolic link to ${_target}: copy that file under the name ${tool_name} instead, and point KELO_BIN at the copy")
+  elseif(NOT EXISTS "${path}")
+    set(_problem "names no file: nothing is there")
+  elseif(IS_DIRECTORY "${path}")
+    set(_problem "names a folder, not the tool's file")
+  elseif(CMAKE_HOST_UNIX)
+    execute_process(COMMAND test -x "${path}" RESULT_VARIABLE _not_runnable)
+    if(NOT _not_runnable EQUAL 0)
+      set(_problem "is not executable: its run bit is not set (chmod +x)")
+    endif()
+  endif()
+  set(${out_var} "${_problem}" PARENT_SCOPE)
 endfunction()

@@ -11,18 +11,18 @@ usage: compare-tools.sh [options] OLD NEW [RUNS]
 Records RUNS runs of the suite (default 3) against each of two builds of
 kelo, the two taking turns, and prints what moved between them.
 
-  OLD   the old build: a file called kelo (a link called kelo is fine, it is
-        not followed), or a folder of saved records: a folder of record
-        folders (1/, 2/, ...; each what KELO_SUITE_RECORD wrote), such as
-        the one an earlier comparison printed for its side
-  NEW   the new build: a file called kelo
+  OLD   the old build: a file called kelo (not a symbolic link: copy the
+        file), or a folder of saved records: a folder of record folders
+        (1/, 2/, ...; each what KELO_SUITE_RECORD wrote), such as the one
+        an earlier comparison printed for its side
+  NEW   the new build: a file called kelo, not a symbolic link
   RUNS  records a side, 2 or more (1 with --allow-one-record)
 
 options:
   -j N, --jobs N      jobs for the build and the suite runs (default
                       COMPARE_JOBS, else the number of processors)
   --rerecord          record again even when records of the same tool (by
-                      its SHA-256) made by the same suite are kept
+                      its SHA-256 and path) made by the same suite are kept
   --markdown          write the report as Markdown (also COMPARE_FORMAT=markdown)
   --json              write the report as JSON (also COMPARE_FORMAT=json)
   --allow-one-record  compare with a single record a side; nothing can then
@@ -33,12 +33,14 @@ options:
 
 COMPARE_DIR (default build/compare) holds the build folder (build/), each
 tool's records (records/<sha256 of the tool>/1, 2, ...), and the logs. A
-side already recorded there by the same suite is reused.
+side already recorded there by the same suite, through the same path, is
+reused.
 
 exit status:
   0  nothing moved
   1  something moved or is missing
-  2  could not compare: wrong arguments, a file not called kelo, a build
+  2  could not compare: wrong arguments, a file not called kelo or a
+     link, a build
      that failed, records that cannot be read (the reason on stderr)
 EOF
 }
@@ -97,8 +99,8 @@ if ((runs < 2 && !allow_one)); then
   fail "RUNS=$runs: with one record a side nothing can be told to be noise; record 2 or more (3 is worth its minute), or pass --allow-one-record"
 fi
 
-# An absolute path, links left as they are: the name checked and given to
-# the suite is the one the caller gave.
+# An absolute path: the name checked and given to the suite is the one the
+# caller gave.
 absolute() {
   case "$1" in
     /*) printf '%s\n' "$1" ;;
@@ -116,10 +118,14 @@ for i in 0 1; do
     saved[old]=$path
     continue
   fi
+  # A tool that finds itself through the system (/proc/self/exe) sees the
+  # name and folder a link points to, not the kelo the suite laid out.
+  [[ ! -L "$path" ]] ||
+    fail "the $side build $given is a symbolic link (to $(readlink -f -- "$path")): copy that file under the name kelo and give the copy"
   [[ -e "$path" ]] || fail "the $side build $given does not exist"
   [[ -f "$path" && -x "$path" ]] || fail "the $side build $given is not an executable file"
   [[ "$(basename -- "$path")" == kelo ]] ||
-    fail "the $side build must be a file called kelo, got '$(basename -- "$path")' ($given): the tool forwards to kelo in its install folder, and the suite copies it there under the name it has. Link it under that name (ln -s '$path' /some/folder/kelo) and give the link."
+    fail "the $side build must be a file called kelo, got '$(basename -- "$path")' ($given): the tool forwards to kelo in its install folder, and the suite copies it there under the name it has. Copy it under that name (cp '$path' /some/folder/kelo) and give the copy."
   tool[$side]=$path
 done
 
@@ -149,8 +155,9 @@ if ! cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELO_BI
 fi
 suite_version=$(sed -n 's/^KELO_SUITE_VERSION:INTERNAL=//p' "$build/CMakeCache.txt")
 
-# Each tool's records live under its SHA-256, with the suite that made them;
-# a side is recorded again only when the suite changed or --rerecord.
+# Each tool's records live under its SHA-256, with the suite that made them
+# and the path they were made through; a side is recorded again when the
+# suite or the path changed, or with --rerecord.
 declare -A records
 for side in old new; do
   [[ -n "${tool[$side]:-}" ]] || continue
@@ -164,7 +171,8 @@ declare -A reuse=([old]=0 [new]=0)
 for side in old new; do
   dir=${records[$side]:-}
   [[ -n "$dir" ]] || continue
-  if ((rerecord)) || [[ "$(cat "$dir/suite" 2>/dev/null)" != "$suite_version" ]]; then
+  if ((rerecord)) || [[ "$(cat "$dir/suite" 2>/dev/null)" != "$suite_version" ]] ||
+    [[ "$(cat "$dir/tool" 2>/dev/null)" != "${tool[$side]}" ]]; then
     ((plan)) || rm -rf "$dir"
     continue
   fi
@@ -208,6 +216,7 @@ record_run() {
   local dir="${records[$side]}" pids=() shard status=0
   mkdir -p "$dir"
   printf '%s\n' "$suite_version" >"$dir/suite"
+  printf '%s\n' "${tool[$side]}" >"$dir/tool"
   rm -rf "${dir:?}/$k"
   for ((shard = 0; shard < jobs; shard++)); do
     GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard KELO_SUITE_RECORD="$dir/$k" \

@@ -8,6 +8,8 @@ packages=(
   googletest libgtest-dev libgmock-dev
   libcli11-dev nlohmann-json3-dev libbenchmark-dev
   cmark
+  # The README's way to debug a case, which its check runs.
+  gdb
 )
 # --with-fuzz: clang and its sanitizer runtimes for the libFuzzer targets.
 # --with-windows: the mingw-w64 cross compiler (posix thread model) and Wine

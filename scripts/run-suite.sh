@@ -1,11 +1,71 @@
 #!/usr/bin/env bash
 # Builds the suite (and the in-tree stand-in tool unless KELO_BIN names
 # another binary) and runs all twenty cases, several at a time.
-#   KELO_BIN=/path/to/kelo bash scripts/run-suite.sh
+#   [KELO_BIN=path/to/kelo] bash scripts/run-suite.sh [-j N] [--plan]
+# KELO_BIN, when set, replaces the tool of the build (a relative path is
+# taken from the folder this is called from); unset, the tool the build was
+# configured with stays. -j N: jobs for the build and the cases (default
+# CMAKE_BUILD_PARALLEL_LEVEL, else 8). --plan: say what would be run, and stop.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh
-cmake --preset default -DKELO_BIN="${KELO_BIN:-}"
-cmake --build --preset default --target handoff_integration
-ctest --preset default -L suite -j 8
+fail() {
+  echo "run-suite.sh: $*" >&2
+  exit 2
+}
+
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-8}
+plan=0
+while (($# > 0)); do
+  case "$1" in
+    -j | --jobs)
+      (($# >= 2)) || fail "$1 needs a number"
+      jobs=$2
+      shift
+      ;;
+    -j*) jobs=${1#-j} ;;
+    --jobs=*) jobs=${1#--jobs=} ;;
+    --plan) plan=1 ;;
+    *) fail "unknown argument $1 (usage: [KELO_BIN=path/to/kelo] run-suite.sh [-j N] [--plan])" ;;
+  esac
+  shift
+done
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || fail "-j / CMAKE_BUILD_PARALLEL_LEVEL must be a whole number from 1, got '$jobs'"
+
+configure=(cmake --preset default)
+if [[ -v KELO_BIN ]]; then
+  kelo_bin=$KELO_BIN
+  if [[ -n "$kelo_bin" && "$kelo_bin" != /* ]]; then
+    kelo_bin=$PWD/$kelo_bin
+  fi
+  if [[ -n "$kelo_bin" ]]; then
+    echo "run-suite.sh: KELO_BIN is set: the suite is configured to test $kelo_bin"
+  else
+    echo "run-suite.sh: KELO_BIN is set but empty: the suite is configured to test the in-tree stand-in"
+  fi
+  configure+=("-DKELO_BIN=$kelo_bin")
+else
+  echo "run-suite.sh: KELO_BIN is not set: the suite tests the tool the build was configured with"
+fi
+cd "$(dirname "$0")/.."
+# Each step, or with --plan each step's command line.
+run() {
+  if ((plan)); then
+    printf '%q ' "$@"
+    echo
+  else
+    "$@"
+  fi
+}
+run bash scripts/deps.sh
+run "${configure[@]}"
+# The suite and the canary that its CTest run plants and checks.
+run cmake --build --preset default --target handoff_integration suite_canary -j "$jobs"
+# The suite's first lines (its version, the tool's path, size and digest),
+# before the cases' many.
+if ((plan)); then
+  echo "build/default/tests/handoff_integration/handoff_integration --gtest_filter=-*"
+else
+  identity=$(build/default/tests/handoff_integration/handoff_integration --gtest_filter=-*)
+  head -n 2 <<<"$identity"
+fi
+run ctest --preset default -L suite -j "$jobs"

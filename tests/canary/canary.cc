@@ -5,8 +5,11 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "canary_platform.h"
 
@@ -173,6 +176,32 @@ std::string tmp_check(const fs::path& tmp) {
   std::sort(names.begin(), names.end());
   std::string said = "FAIL: left behind in the temporary folder " + shown(tmp) + ":\n";
   for (const std::string& name : names) said += name + "\n";
+  return said;
+}
+
+std::string move_kept_sandboxes(const fs::path& tmp, const fs::path& kept) {
+  // The suite's prefix of the folders it makes (case_end/temp_dir.h).
+  constexpr std::string_view kSandboxPrefix = "kelo-suite-";
+  std::vector<fs::path> sandboxes;
+  std::error_code error;
+  for (fs::directory_iterator it(tmp, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = shown(it->path().filename());
+    if (name.starts_with(kSandboxPrefix) && it->is_directory()) sandboxes.push_back(it->path());
+  }
+  std::sort(sandboxes.begin(), sandboxes.end());
+  std::string said;
+  for (const fs::path& sandbox : sandboxes) {
+    const fs::path to = kept / sandbox.filename();
+    fs::create_directories(kept, error);
+    if (!error && fs::exists(to)) error = std::make_error_code(std::errc::file_exists);
+    if (!error) fs::rename(sandbox, to, error);
+    if (error) {
+      said += "kept (KELO_SUITE_KEEP=1) but not moved: " + shown(sandbox) + " to " + shown(to) +
+              ": " + error.message() + "\n";
+    } else {
+      said += "kept (KELO_SUITE_KEEP=1): " + shown(sandbox) + ", moved to " + shown(to) + "\n";
+    }
+  }
   return said;
 }
 

@@ -52,6 +52,13 @@ struct Leftover {
 // Each check prints these lines when it fails and nothing when it passes.
 std::string home_check(const fs::path& home, const Snapshot& planted);
 std::string tmp_check(const fs::path& tmp);
+
+// Under KELO_SUITE_KEEP=1 the failing cases keep their sandboxes in the
+// temporary folder. Moves each sandbox folder there (named as the suite
+// names them, kelo-suite-...) into `kept`, where no check counts it and no
+// later setup removes it, and returns a line for each: where it went, or
+// why it stays (then tmp_check names it as left behind).
+std::string move_kept_sandboxes(const fs::path& tmp, const fs::path& kept);
 // `leftovers` is nothing when the processes could not be read; `why` then
 // says what could not be read.
 std::string process_check(const std::optional<std::vector<Leftover>>& leftovers,

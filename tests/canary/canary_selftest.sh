@@ -25,6 +25,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Kept sandboxes are looked at below; the caller's choice must not change
+# what a leftover is.
+unset KELO_SUITE_KEEP
 cp "$(command -v sleep)" "$tool"
 export KELO_CANARY_BINARIES=$tool
 "$canary" setup "$dir" >/dev/null
@@ -105,6 +108,31 @@ expect_empty fail .hidden-left
 rm "$tmp/.hidden-left"
 expect_check pass
 expect_empty pass
+
+# Sandboxes kept under KELO_SUITE_KEEP=1 are moved out of the temporary
+# folder and named; anything else there is still left behind, and a second
+# setup leaves the kept ones alone.
+mkdir -p "$tmp/kelo-suite-kept/.claude" "$tmp/kelo-suite-install"
+touch "$tmp/kelo-suite-kept/kelo-suite-run-1.stderr" "$tmp/not-a-sandbox"
+output=$(KELO_SUITE_KEEP=1 "$canary" check "$dir" 2>&1) && rc=0 || rc=$?
+for name in kelo-suite-install kelo-suite-kept; do
+  if [[ $output != *"kept (KELO_SUITE_KEEP=1): $tmp/$name, moved to $work/kept-sandboxes/$name"* ||
+    ! -d "$work/kept-sandboxes/$name" || -e "$tmp/$name" ]]; then
+    echo "FAIL: the kept sandbox $name was not moved and named:"$'\n'"$output"
+    failures=$((failures + 1))
+  fi
+done
+if [[ $rc -eq 0 || $output != *"left behind in the temporary folder $tmp:"$'\n'"not-a-sandbox"* ]]; then
+  echo "FAIL: a leftover beside kept sandboxes was not named (exit $rc):"$'\n'"$output"
+  failures=$((failures + 1))
+fi
+rm "$tmp/not-a-sandbox"
+"$canary" setup "$dir" >/dev/null
+if [[ ! -e "$work/kept-sandboxes/kelo-suite-kept/kelo-suite-run-1.stderr" ]]; then
+  echo "FAIL: setup removed the kept sandboxes"
+  failures=$((failures + 1))
+fi
+expect_check pass
 
 cp "$tool" "$tmp/kelo"
 run_in_background "$tmp/kelo"

@@ -1,7 +1,10 @@
 // Guards the machine around a suite run.
 //   suite_canary setup DIR    plants a canary home and an empty temporary
 //                             folder in DIR
-//   suite_canary check DIR    fails if the canary home changed in any byte,
+//   suite_canary check DIR    with KELO_SUITE_KEEP=1 first moves the
+//                             sandboxes the failing cases kept into
+//                             kept-sandboxes/ beside DIR, naming each; then
+//                             fails if the canary home changed in any byte,
 //                             mode or name, if anything is left in the
 //                             temporary folder, or if a process of the
 //                             suite's still runs (canary_platform.h: on
@@ -33,6 +36,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -119,12 +123,17 @@ int check(const fs::path& dir) {
   } else {
     said += home_check(folders.home, from_text(read_text(dir / "home.snapshot")));
   }
+  const char* keep = std::getenv("KELO_SUITE_KEEP");
+  std::string kept;
+  if (keep != nullptr && std::string_view(keep) == "1") {
+    kept = move_kept_sandboxes(folders.tmp, dir.parent_path() / "kept-sandboxes");
+  }
   said += tmp_check(folders.tmp);
   std::string why;
   const std::unique_ptr<ProcessWatch> watch =
       ProcessWatch::start(folders.tmp, tool_binaries(), why);
   said += process_check(watch ? watch->still_running(why) : std::nullopt, why);
-  std::cout << said;
+  std::cout << kept << said;
   if (said.empty()) {
     std::cout << "canary home unchanged, nothing left in " << shown(folders.tmp)
               << ", no process left\n";

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # compare.tools_script: what scripts/compare-tools.sh does before it builds
 # anything, checked through --plan (which configures and stops): both names
-# checked first, a link named kelo taken as given, saved records accepted
-# for the old side, a side recorded before by the same suite reused, and
+# checked first, a link refused, saved records accepted for the old side, a
+# side recorded before by the same suite through the same path reused, and
 # -j / COMPARE_JOBS, --help and its exit status table.
 #   compare_tools_check.sh <compare-tools.sh> <a kelo binary>
 set -uo pipefail
@@ -31,9 +31,10 @@ expect() {
   fi
 }
 
-mkdir -p "$scratch/dev" "$scratch/links" "$scratch/saved/1" "$scratch/saved/2"
+mkdir -p "$scratch/dev" "$scratch/links" "$scratch/other" "$scratch/saved/1" "$scratch/saved/2"
 cp "$kelo" "$scratch/dev/kelo-dev"
 cp "$kelo" "$scratch/dev/kelo"
+cp "$kelo" "$scratch/other/kelo"
 ln -s "$scratch/dev/kelo-dev" "$scratch/links/kelo"
 echo '{}' >"$scratch/saved/1/a.jsonl"
 echo '{}' >"$scratch/saved/2/a.jsonl"
@@ -52,31 +53,46 @@ if [[ -e "$COMPARE_DIR" ]]; then
   failures=$((failures + 1))
 fi
 expect 2 "RUNS=1: with one record a side" "one run a side without --allow-one-record" -- \
-  bash "$script" "$scratch/dev/kelo" "$scratch/links/kelo" 1
+  bash "$script" "$scratch/dev/kelo" "$scratch/other/kelo" 1
 expect 2 "must be a whole number from 1, got '0'" "-j 0" -- \
-  bash "$script" -j 0 "$scratch/dev/kelo" "$scratch/links/kelo"
+  bash "$script" -j 0 "$scratch/dev/kelo" "$scratch/other/kelo"
 
-# A link named kelo is taken as given, and its records are the target's.
-expect 0 "^new: $scratch/links/kelo: recording 3 runs into $COMPARE_DIR/records/$sha.again\$" \
-  "a link named kelo, not followed" -- bash "$script" --plan "$scratch/dev/kelo" "$scratch/links/kelo"
-expect 0 "jobs: 3\$" "COMPARE_JOBS" -- env COMPARE_JOBS=3 bash "$script" --plan "$scratch/dev/kelo" "$scratch/links/kelo"
+# A link named kelo is refused, on either side: the tool would see the name
+# it points to, and its records would pass for those of a copy.
+expect 2 "the new build $scratch/links/kelo is a symbolic link \\(to $scratch/dev/kelo-dev\\): copy that file" \
+  "a link named kelo as the new side" -- bash "$script" --plan "$scratch/dev/kelo" "$scratch/links/kelo"
+expect 2 "the old build $scratch/links/kelo is a symbolic link" \
+  "a link named kelo as the old side" -- bash "$script" --plan "$scratch/links/kelo" "$scratch/dev/kelo"
+expect 0 "^new: $scratch/other/kelo: recording 3 runs into $COMPARE_DIR/records/$sha.again\$" \
+  "the same bytes twice: records of their own" -- bash "$script" --plan "$scratch/dev/kelo" "$scratch/other/kelo"
+expect 0 "jobs: 3\$" "COMPARE_JOBS" -- env COMPARE_JOBS=3 bash "$script" --plan "$scratch/dev/kelo" "$scratch/other/kelo"
 expect 0 "^old: saved records: $scratch/saved/1 $scratch/saved/2\$" "a folder of saved records as the old side" -- \
-  bash "$script" --plan "$scratch/saved" "$scratch/links/kelo"
+  bash "$script" --plan "$scratch/saved" "$scratch/other/kelo"
 
 # A side recorded before by the same suite is reused; by another suite, or
 # with --rerecord, it is recorded again.
 version=$(sed -n 's/^KELO_SUITE_VERSION:INTERNAL=//p' "$COMPARE_DIR/build/CMakeCache.txt")
 mkdir -p "$COMPARE_DIR/records/$sha"
 printf '%s\n' "$version" >"$COMPARE_DIR/records/$sha/suite"
+printf '%s\n' "$scratch/dev/kelo" >"$COMPARE_DIR/records/$sha/tool"
 touch "$COMPARE_DIR/records/$sha/"{1,2,3}.done
 expect 0 "^old: $scratch/dev/kelo: reusing 3 records in $COMPARE_DIR/records/$sha\$" "an old side recorded before" -- \
-  bash "$script" --plan "$scratch/dev/kelo" "$scratch/links/kelo"
+  bash "$script" --plan "$scratch/dev/kelo" "$scratch/other/kelo"
 expect 0 "^old: $scratch/dev/kelo: recording 4 runs" "more runs than were recorded" -- \
-  bash "$script" --plan "$scratch/dev/kelo" "$scratch/links/kelo" 4
+  bash "$script" --plan "$scratch/dev/kelo" "$scratch/other/kelo" 4
 expect 0 "^old: $scratch/dev/kelo: recording 3 runs" "--rerecord" -- \
-  bash "$script" --plan --rerecord "$scratch/dev/kelo" "$scratch/links/kelo"
+  bash "$script" --plan --rerecord "$scratch/dev/kelo" "$scratch/other/kelo"
+# Records of the same bytes made through another path (a link, before links
+# were refused, or a copy elsewhere) are not taken for this tool's.
+printf '%s\n' "$scratch/links/kelo" >"$COMPARE_DIR/records/$sha/tool"
+expect 0 "^old: $scratch/dev/kelo: recording 3 runs" "records made through another path" -- \
+  bash "$script" --plan "$scratch/dev/kelo" "$scratch/other/kelo"
+rm "$COMPARE_DIR/records/$sha/tool"
+expect 0 "^old: $scratch/dev/kelo: recording 3 runs" "records that do not say their path" -- \
+  bash "$script" --plan "$scratch/dev/kelo" "$scratch/other/kelo"
+printf '%s\n' "$scratch/dev/kelo" >"$COMPARE_DIR/records/$sha/tool"
 echo "another suite" >"$COMPARE_DIR/records/$sha/suite"
 expect 0 "^old: $scratch/dev/kelo: recording 3 runs" "records of another suite" -- \
-  bash "$script" --plan "$scratch/dev/kelo" "$scratch/links/kelo"
+  bash "$script" --plan "$scratch/dev/kelo" "$scratch/other/kelo"
 
 ((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }

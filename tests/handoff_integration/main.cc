@@ -17,6 +17,7 @@
 #include "options/suite_options.h"
 #include "platform/console.h"
 #include "record/case_recording.h"
+#include "record/tool_identity.h"
 #include "supervisor/report.h"
 #include "supervisor/supervisor.h"
 #include "text/failure.h"
@@ -97,6 +98,11 @@ int main(int argc, char** argv) {
   }
   if (const std::optional<int> status = suite::supervise(argc, argv)) return *status;
   testing::InitGoogleTest(&argc, argv);
+  // A log says first what it is the result of. A list of the cases is read
+  // by programs (CTest's discovery), and tests nothing.
+  if (!GTEST_FLAG_GET(list_tests)) {
+    std::cout << suite::tool_identity_lines(suite::kelo_bin()) << std::flush;
+  }
   suite::SupervisorReport report;
   suite::CaseRecord record;
   const std::unique_ptr<suite::CaseRecorder> recorder = suite::recorder_if_asked(suite::kelo_bin());

@@ -17,18 +17,11 @@
 #include "record/run_line.h"
 #include "record/sandbox_labels.h"
 #include "record/sandbox_listing.h"
+#include "record/tool_identity.h"
 #include "text/text.h"
-
-#ifndef KELO_SUITE_VERSION
-#error "KELO_SUITE_VERSION must name the suite's version"
-#endif
 
 namespace suite {
 namespace {
-
-// Every line says which suite wrote it, so that records of two versions of
-// the suite are not taken for two builds of the tool.
-constexpr const char* kSuiteVersion = KELO_SUITE_VERSION;
 
 namespace fs = std::filesystem;
 
@@ -132,7 +125,7 @@ void CaseRecorder::case_ends(const CaseResult& result) {
                       {"outcome", outcome_text(result.outcome)},
                       {"message", lossy_text(placeholders.apply(result.message))},
                       {"machine_ms", case_->machine_ms},
-                      {"suite", kSuiteVersion}});
+                      {"suite", suite_version()}});
   case_.reset();
 }
 
@@ -174,7 +167,7 @@ void CaseRecorder::run_ended(const RunEnded& run) {
   }
   nlohmann::ordered_json line = run_record(++case_->runs, run.request, run.outcome, run.duration,
                                            placeholders, std::move(sandbox));
-  line["suite"] = kSuiteVersion;
+  line["suite"] = suite_version();
   write_line(*case_, line);
   if (!home.empty()) {
     case_->homes.push_back(home);
