@@ -2,7 +2,8 @@
 # The plain report that docs/compare-and-recording.md shows, made as it says:
 # three records of the suite against the stand-in (old) and three against
 # the build whose `list` adds a line on stderr (new), compared. Every line
-# of the sample but the elided one must be in the report, word for word.
+# of the sample but the elided one must be in the report, word for word;
+# a … inside a line stands for a measured figure, which differs run to run.
 #   compare_sample_check.sh DOC KELO_COMPARE OLD_SUITE NEW_SUITE
 set -uo pipefail
 
@@ -33,7 +34,8 @@ for pid in "${pids[@]}"; do wait "$pid"; done
 report=$("$compare" old/1 old/2 old/3 -- new/1 new/2 new/3 2>&1)
 failures=0
 while IFS= read -r line; do
-  if ! grep -qxF -- "$line" <<<"$report"; then
+  pattern=$(sed -e 's/[][\\.*^$/]/\\&/g' -e 's/…/[0-9.]*/g' <<<"$line")
+  if ! grep -qx -- "$pattern" <<<"$report"; then
     echo "FAIL: the sample's line '$line' is not in the report"
     failures=$((failures + 1))
   fi
