@@ -136,6 +136,8 @@ std::optional<std::vector<Leftover>> ProcessWatch::still_running(std::string& wh
   return found;
 }
 
+std::optional<ProfileFolders> real_profile_folders() { return std::nullopt; }
+
 std::string parent_owner() {
   const std::string parent = std::to_string(::getppid());
   return parent + " " + start_time(parent);

@@ -2,7 +2,9 @@
 //   suite_canary setup DIR    plants a canary home and an empty temporary
 //                             folder in DIR
 //   suite_canary check DIR    fails if the canary home changed in any byte,
-//                             mode or name, if anything is left in the
+//                             mode or name, if the real profile's entries
+//                             for the tool changed (Windows: canary.h), if
+//                             anything is left in the
 //                             temporary folder, or if a process of the
 //                             suite's still runs (canary_platform.h: on
 //                             POSIX one started from there, a tool copy, one
@@ -95,7 +97,11 @@ int setup(const fs::path& dir) {
   }
   std::string why;
   const std::optional<Snapshot> planted = plant(folders_in(dir), why);
-  if (!planted || !(std::ofstream(dir / "home.snapshot", std::ios::binary) << to_text(*planted))) {
+  // The real profile's entries for the tool as they are before the run
+  // (Windows; nothing on POSIX).
+  if (!planted || !(std::ofstream(dir / "home.snapshot", std::ios::binary) << to_text(*planted)) ||
+      !(std::ofstream(dir / "profile.snapshot", std::ios::binary)
+        << to_text(real_profile_entries()))) {
     std::cout << "canary: " << (why.empty() ? "cannot write the snapshot" : why) << "\n";
     return 1;
   }
@@ -118,6 +124,9 @@ int check(const fs::path& dir) {
     said += "FAIL: no canary was planted in " + shown(dir) + "\n";
   } else {
     said += home_check(folders.home, from_text(read_text(dir / "home.snapshot")));
+  }
+  if (fs::exists(dir / "profile.snapshot")) {
+    said += real_profile_check(from_text(read_text(dir / "profile.snapshot")));
   }
   said += tmp_check(folders.tmp);
   std::string why;

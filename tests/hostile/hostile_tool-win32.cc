@@ -9,17 +9,31 @@
 //                    itself; it first writes its HOME to the file
 //                    KELO_HOSTILE_HOME names, so the check can see that
 //                    the supervisor removed that sandbox
+//   writes_known_folder
+//                    asks Windows for the roaming application data folder
+//                    (SHGetKnownFolderPath, which ignores APPDATA and
+//                    USERPROFILE) and makes kelo-hostile\handoff.log there,
+//                    or removes both when they are there already, so that
+//                    every run changes the real profile and none leaves
+//                    more than one file; exits 0, or 1 saying why
 // Each child writes a marker file after kMarkerMs if it is still alive
 // then: <KELO_HOSTILE_MARKERS>/<mode>-<plain|detached>. A marker that
 // appears says that the end of a case, or of a killed suite, left the child
 // running. The children are the program itself started again
 // ("started H plain|detached MS"), through driver_probe's way of leaving a
 // process behind, which waits until the child runs.
+#include <windows.h>
+// The known folders, after windows.h.
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,6 +57,30 @@ int child(const std::vector<std::string>& args) {
   // The child inherits the mode with the rest of the environment.
   const std::string name = hostile::mode_name() + "-" + args[3];
   std::ofstream(std::filesystem::path(markers) / name) << "still running\n";
+  return 0;
+}
+
+int writes_known_folder() {
+  PWSTR path = nullptr;
+  const HRESULT found = ::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &path);
+  const std::filesystem::path roaming = SUCCEEDED(found) ? path : L"";
+  ::CoTaskMemFree(path);
+  if (roaming.empty()) {
+    std::fprintf(stderr, "hostile: no roaming application data folder\n");
+    return 1;
+  }
+  const std::filesystem::path folder = roaming / "kelo-hostile";
+  std::error_code error;
+  if (std::filesystem::exists(folder, error)) {
+    std::filesystem::remove_all(folder, error);
+  } else {
+    std::filesystem::create_directory(folder, error);
+    if (!error) std::ofstream(folder / "handoff.log") << "handoff\n";
+  }
+  if (error) {
+    std::fprintf(stderr, "hostile: %s\n", error.message().c_str());
+    return 1;
+  }
   return 0;
 }
 
@@ -73,5 +111,6 @@ int main(int argc, char** argv) {
          sleep_ms(60'000);
          return 0;
        }},
+      {"writes_known_folder", writes_known_folder},
   });
 }

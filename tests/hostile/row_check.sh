@@ -129,8 +129,8 @@ writes_outside)
   mkdir "$outside"
   export KELO_HOSTILE_OUTSIDE=$outside
   run_suite "$quiet_case"
-  if grep -qF "tool runs are not confined: " "$out"; then
-    skip "$(grep -F "tool runs are not confined: " "$out" | head -n 1)"
+  if grep -F "tool runs are not confined (" "$out" | grep -qvF "KELO_SUITE_CONFINE=0"; then
+    skip "$(grep -F "tool runs are not confined (" "$out" | head -n 1)"
   fi
   [ "$rc" -eq 1 ] || fail "expected exit status 1, got $rc"
   [ ! -e "$outside/handoff.log" ] || fail "the tool wrote outside its sandbox"

@@ -78,7 +78,8 @@ std::string confinement_notice() {
   if (!suite_options().confine_tool_runs) {
     return std::string("tool runs are not confined (") + kConfineVariable + "=0)" + kAnywhere;
   }
-  if (!unavailable().empty()) return "tool runs are not confined: " + unavailable() + kAnywhere;
+  if (!unavailable().empty())
+    return "tool runs are not confined (" + unavailable() + ")" + kAnywhere;
   return {};
 }
 
