@@ -4,7 +4,7 @@
 // load, in one run. Prints the median and the 90th percentile of each and
 // the median's difference.
 //   confine_bench [--runs=N]   (N each, default 200)
-// Exits 1 when a run fails or this system cannot confine.
+// Exits 1 when a run fails, 77 when this system cannot confine.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   }
   if (const std::string why = suite::confinement_unavailable(); !why.empty()) {
     std::printf("confine_bench: cannot confine here: %s\n", why.c_str());
-    return 1;
+    return 77;
   }
   const suite::CaseScope scope("confine_bench", "kelo_version");
   const test_support::ScratchFolder home("kelo_confine_bench_");

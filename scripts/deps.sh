@@ -8,7 +8,9 @@ packages=(
   googletest libgtest-dev libgmock-dev
   libcli11-dev nlohmann-json3-dev libbenchmark-dev
   cmark
+  linux-libc-dev
 )
+# linux-libc-dev has the kernel's Landlock header, for confining tool runs.
 # --with-fuzz: clang and its sanitizer runtimes for the libFuzzer targets.
 # --with-windows: the mingw-w64 cross compiler (posix thread model) and Wine
 # for the `windows` preset; GoogleTest is built for it from the sources the
