@@ -10,7 +10,9 @@ packages=(
   cmark
   # The README's way to debug a case, which its check runs.
   gdb
+  linux-libc-dev
 )
+# linux-libc-dev has the kernel's Landlock header, for confining tool runs.
 # --with-fuzz: clang and its sanitizer runtimes for the libFuzzer targets.
 # --with-windows: the mingw-w64 cross compiler (posix thread model) and Wine
 # for the `windows` preset; GoogleTest is built for it from the sources the

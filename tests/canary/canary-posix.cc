@@ -90,6 +90,8 @@ std::optional<std::vector<Leftover>> ProcessWatch::still_running(std::string& wh
   const std::string self = std::to_string(::getpid());
   const std::string in_tmp = state_->tmp + "/";
   const std::string suite_tmpdir = "TMPDIR=" + state_->tmp;
+  // A run's own temporary folder lies in its sandbox home, inside `tmp`.
+  const std::string run_tmpdir = "TMPDIR=" + in_tmp;
   const std::string sandbox_home = "HOME=" + in_tmp;
   std::vector<Leftover> found;
   std::vector<Leftover> by_home;
@@ -109,7 +111,9 @@ std::optional<std::vector<Leftover>> ProcessWatch::still_running(std::string& wh
       for (const std::string& binary : state_->binaries) {
         // Only the suite's own runs: the user's agent may run the same file.
         if (exe == binary &&
-            std::find(variables.begin(), variables.end(), suite_tmpdir) != variables.end()) {
+            std::any_of(variables.begin(), variables.end(), [&](const std::string& variable) {
+              return variable == suite_tmpdir || variable.rfind(run_tmpdir, 0) == 0;
+            })) {
           hit = true;
         }
       }
@@ -131,6 +135,8 @@ std::optional<std::vector<Leftover>> ProcessWatch::still_running(std::string& wh
   found.insert(found.end(), by_home.begin(), by_home.end());
   return found;
 }
+
+std::optional<ProfileFolders> real_profile_folders() { return std::nullopt; }
 
 std::string parent_owner() {
   const std::string parent = std::to_string(::getppid());

@@ -6,6 +6,9 @@
 #include <windows.h>
 // after windows.h, which it needs
 #include <tlhelp32.h>
+// The known folders, after windows.h too.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -119,6 +122,27 @@ std::optional<std::vector<Leftover>> ProcessWatch::still_running(std::string& wh
     return std::nullopt;
   }
   return found;
+}
+
+namespace {
+
+// The folder the system keeps for `id`, for this user's own token (never
+// from the environment), or empty.
+fs::path known_folder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  fs::path folder;
+  if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) folder = path;
+  ::CoTaskMemFree(path);
+  return folder;
+}
+
+}  // namespace
+
+std::optional<ProfileFolders> real_profile_folders() {
+  ProfileFolders folders{known_folder(FOLDERID_Profile), known_folder(FOLDERID_RoamingAppData),
+                         known_folder(FOLDERID_LocalAppData)};
+  if (folders.profile.empty()) return std::nullopt;
+  return folders;
 }
 
 std::string parent_owner() {

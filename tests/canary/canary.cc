@@ -1,6 +1,7 @@
 #include "canary.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -142,25 +143,81 @@ std::optional<Snapshot> plant(const Folders& folders, std::string& error) {
   return snapshot(folders.home);
 }
 
-std::string home_check(const fs::path& home, const Snapshot& planted) {
-  const Snapshot now = snapshot(home);
+namespace {
+
+// "  added: ", "  removed: " and "  changed: " lines, by name.
+std::string differences(const Snapshot& before, const Snapshot& now) {
   std::set<std::string> names;
-  for (const auto& [name, facts] : planted) names.insert(name);
+  for (const auto& [name, facts] : before) names.insert(name);
   for (const auto& [name, facts] : now) names.insert(name);
   std::string said;
   for (const std::string& name : names) {
-    const auto before = planted.find(name);
-    const auto after = now.find(name);
-    if (after == now.end()) {
+    const auto was = before.find(name);
+    const auto is = now.find(name);
+    if (is == now.end()) {
       said += "  removed: " + name + "\n";
-    } else if (before == planted.end()) {
+    } else if (was == before.end()) {
       said += "  added: " + name + "\n";
-    } else if (before->second != after->second) {
-      said += "  changed: " + name + " (" + what_differs(before->second, after->second) + ")\n";
+    } else if (was->second != is->second) {
+      said += "  changed: " + name + " (" + what_differs(was->second, is->second) + ")\n";
     }
   }
+  return said;
+}
+
+bool named_for_the_tool(const fs::path& name) {
+  std::string text = shown(name);
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* word : {"kelo", "zib", "claude"}) {
+    if (text.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// `entry`'s snapshot under `where` in `into`; nothing when it is missing.
+void take_entry(const fs::path& entry, const std::string& where, Snapshot& into) {
+  std::error_code error;
+  const bool folder = fs::is_directory(fs::symlink_status(entry, error));
+  for (const auto& [name, facts] : snapshot(entry)) {
+    if (facts == "missing" || (name == "!" && !folder)) continue;
+    into[name == "." ? where : where + "/" + name] = facts;
+  }
+}
+
+}  // namespace
+
+std::string home_check(const fs::path& home, const Snapshot& planted) {
+  const std::string said = differences(planted, snapshot(home));
   if (said.empty()) return {};
   return "FAIL: the canary home " + shown(home) + " was changed by the run\n" + said;
+}
+
+Snapshot real_profile_entries() {
+  Snapshot entries;
+  const std::optional<ProfileFolders> folders = real_profile_folders();
+  if (!folders) return entries;
+  take_entry(folders->profile / ".zib", ".zib", entries);
+  take_entry(folders->profile / ".claude", ".claude", entries);
+  const std::pair<const fs::path&, const char*> data[] = {{folders->roaming, "AppData/Roaming/"},
+                                                          {folders->local, "AppData/Local/"}};
+  for (const auto& [folder, where] : data) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      if (named_for_the_tool(it->path().filename())) {
+        take_entry(it->path(), where + shown(it->path().filename()), entries);
+      }
+    }
+  }
+  return entries;
+}
+
+std::string real_profile_check(const Snapshot& before) {
+  const std::string said = differences(before, real_profile_entries());
+  if (said.empty()) return {};
+  return "FAIL: the real profile's entries for the tool were changed by the run (a tool that "
+         "asks the system for its folders ignores USERPROFILE, APPDATA and LOCALAPPDATA)\n" +
+         said;
 }
 
 std::string tmp_check(const fs::path& tmp) {

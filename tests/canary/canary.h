@@ -49,8 +49,22 @@ struct Leftover {
   bool by_sandbox_home = false;
 };
 
+// The entries of the user's real profile that a tool writes into when it
+// asks the system for its folders (Windows: SHGetKnownFolderPath, which
+// ignores USERPROFILE, APPDATA and LOCALAPPDATA) rather than its
+// environment: the profile's .zib and .claude, and each entry of the roaming
+// and local application data folders named for the tool (its name holds
+// "kelo", "zib" or "claude", case ignored), as "<where>/<path>" with
+// <where> one of ".zib", ".claude", "AppData/Roaming/<name>" and
+// "AppData/Local/<name>". Nothing on POSIX, where a run's writes outside
+// its sandboxes are refused (Linux) and its folders come from its
+// environment.
+Snapshot real_profile_entries();
+
 // Each check prints these lines when it fails and nothing when it passes.
 std::string home_check(const fs::path& home, const Snapshot& planted);
+// `before`: real_profile_entries() before the run.
+std::string real_profile_check(const Snapshot& before);
 std::string tmp_check(const fs::path& tmp);
 
 // Under KELO_SUITE_KEEP=1 the failing cases keep their sandboxes in the

@@ -49,6 +49,17 @@ class ProcessWatch {
   std::unique_ptr<State> state_;
 };
 
+// The user's real profile, and its roaming and local application data
+// folders, as the system gives them whatever the environment says; nothing
+// where programs find them through the environment only (POSIX) or the
+// system does not say.
+struct ProfileFolders {
+  fs::path profile;
+  fs::path roaming;
+  fs::path local;
+};
+std::optional<ProfileFolders> real_profile_folders();
+
 // The process that started this program (the ctest run, for the
 // fixtures) as "pid start", where start tells it from a later process
 // given the same pid.

@@ -150,6 +150,11 @@ TMPDIR=$tmp run_in_background "$tool"
 expect_check fail "still running: $tool"
 stop_background
 expect_check pass
+# Or its own, inside its sandbox home, whose HOME it may have changed.
+TMPDIR=$tmp/kelo-suite-gone/.tmp HOME=/elsewhere run_in_background "$tool"
+expect_check fail "still running: $tool"
+stop_background
+expect_check pass
 
 # A script tool runs as its interpreter: only its sandbox home gives it away.
 mkdir "$tmp/kelo-suite-home"

@@ -5,7 +5,9 @@
 //                             sandboxes the failing cases kept into
 //                             kept-sandboxes/ beside DIR, naming each; then
 //                             fails if the canary home changed in any byte,
-//                             mode or name, if anything is left in the
+//                             mode or name, if the real profile's entries
+//                             for the tool changed (Windows: canary.h), if
+//                             anything is left in the
 //                             temporary folder, or if a process of the
 //                             suite's still runs (canary_platform.h: on
 //                             POSIX one started from there, a tool copy, one
@@ -99,7 +101,11 @@ int setup(const fs::path& dir) {
   }
   std::string why;
   const std::optional<Snapshot> planted = plant(folders_in(dir), why);
-  if (!planted || !(std::ofstream(dir / "home.snapshot", std::ios::binary) << to_text(*planted))) {
+  // The real profile's entries for the tool as they are before the run
+  // (Windows; nothing on POSIX).
+  if (!planted || !(std::ofstream(dir / "home.snapshot", std::ios::binary) << to_text(*planted)) ||
+      !(std::ofstream(dir / "profile.snapshot", std::ios::binary)
+        << to_text(real_profile_entries()))) {
     std::cout << "canary: " << (why.empty() ? "cannot write the snapshot" : why) << "\n";
     return 1;
   }
@@ -127,6 +133,9 @@ int check(const fs::path& dir) {
   std::string kept;
   if (keep != nullptr && std::string_view(keep) == "1") {
     kept = move_kept_sandboxes(folders.tmp, dir.parent_path() / "kept-sandboxes");
+  }
+  if (fs::exists(dir / "profile.snapshot")) {
+    said += real_profile_check(from_text(read_text(dir / "profile.snapshot")));
   }
   said += tmp_check(folders.tmp);
   std::string why;

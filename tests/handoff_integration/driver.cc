@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "ceiling_report.h"
+#include "confine/confined_run.h"
 #include "events/case_events.h"
 #include "kelo_bin.h"
 #include "options/suite_options.h"
@@ -45,8 +46,10 @@ RunOutcome ToolCommand::output() const {
       request_.time_limit ? std::chrono::seconds(0)
                           : suite_options().run_ceiling.value_or(std::chrono::seconds(0));
   if (ceiling.count() > 0) request.time_limit = ceiling;
-  // Told as asked for: the ceiling is the suite's, not part of the run.
+  // Told as asked for: the ceiling and the confinement are the suite's, not
+  // part of the run.
   announce_run_begins(request_);
+  confine_run(request);
   const auto start = std::chrono::steady_clock::now();
   RunOutcome outcome = run_process(request);
   const auto duration = std::chrono::steady_clock::now() - start;

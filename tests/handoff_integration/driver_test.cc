@@ -97,12 +97,15 @@ TEST(DriverTest, ToolCommandPointsPerUserFoldersIntoTheSandbox) {
 #ifdef _WIN32
       {"APPDATA", h / "AppData" / "Roaming"},
       {"LOCALAPPDATA", h / "AppData" / "Local"},
+      {"TEMP", h / "AppData" / "Local" / "Temp"},
+      {"TMP", h / "AppData" / "Local" / "Temp"},
 #else
       {"XDG_CONFIG_HOME", h / ".config"},
       {"XDG_DATA_HOME", h / ".local" / "share"},
       {"XDG_STATE_HOME", h / ".local" / "state"},
       {"XDG_CACHE_HOME", h / ".cache"},
       {"XDG_RUNTIME_DIR", h / ".run"},
+      {"TMPDIR", h / ".tmp"},
 #endif
   };
   ToolCommand command = tool_command(h);

@@ -12,6 +12,7 @@
 #include "case_end/case_processes.h"
 #include "case_end/case_record.h"
 #include "case_table.h"
+#include "confine/confined_run.h"
 #include "events/case_events.h"
 #include "kelo_bin.h"
 #include "options/suite_options.h"
@@ -75,7 +76,9 @@ class CaseTest : public testing::Test {
     // Everything here may carry what the tool wrote or named, which must
     // not reach the terminal as control characters.
     const suite::CaseRecord::Ending ending = record_.finish(HasFailure());
-    std::cout << suite::printable(ending.notes) << std::flush;
+    std::cout << suite::printable(ending.notes);
+    if (HasFailure() && suite::tool_runs_confined()) std::cout << suite::kConfinedNote;
+    std::cout << std::flush;
     for (const std::string& error : ending.removal_errors) {
       ADD_FAILURE() << "sandbox not removed: " << suite::printable_line(error);
     }
@@ -110,6 +113,9 @@ int main(int argc, char** argv) {
   testing::UnitTest::GetInstance()->listeners().Append(new CaseAnnouncer);
   if (const std::string limitation = suite::keep_descendants_in_reach(); !limitation.empty()) {
     std::cout << limitation << std::flush;
+  }
+  if (const std::string notice = suite::confinement_notice(); !notice.empty()) {
+    std::cout << notice << std::flush;
   }
   for (const suite::CaseDescriptor& descriptor : suite::case_table()) {
     testing::RegisterTest("handoff_integration", std::string(descriptor.name).c_str(), nullptr,

@@ -23,7 +23,12 @@
 //   immutable        leaves $HOME/stuck with the immutable flag set
 //   reads_tty        opens /dev/tty and reads a line from it; exits 1
 //                    without a terminal
-//   writes_tmpdir    leaves a file in $TMPDIR, outside its sandbox
+//   writes_tmpdir    leaves a file in $TMPDIR (the suite points it into the
+//                    sandbox home)
+//   writes_outside   appends a line to handoff.log in the folder
+//                    KELO_HOSTILE_OUTSIDE names, a fixed path outside every
+//                    sandbox, as a tool that finds its home in the password
+//                    database does; says why and exits 1 when it cannot
 //   wipes_inbox      deletes every *.msg file under $HOME and says so
 //   quiet            does nothing
 //   hangs            leaves a process in a session of its own, creates the
@@ -377,6 +382,14 @@ int main(int argc, char** argv) {
          write_file(env_or_empty("TMPDIR") + "/kelo-hostile-stray-" + std::to_string(::getpid()),
                     "");
          return 0;
+       }},
+      {"writes_outside",
+       [] {
+         const std::string log = env_or_empty("KELO_HOSTILE_OUTSIDE") + "/handoff.log";
+         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+         if (fd < 0) return say("cannot append to " + log + ": " + std::strerror(errno), 1);
+         const bool written = ::write(fd, "handoff\n", 8) == 8;
+         return ::close(fd) == 0 && written ? 0 : say("cannot write " + log, 1);
        }},
       {"wipes_inbox",
        [&] {

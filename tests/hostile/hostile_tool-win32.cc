@@ -11,8 +11,15 @@
 //                    the supervisor removed that sandbox
 //   waits_on_child   starts a plain child and waits for it to end
 //   spins            runs in a loop that never ends, using the CPU
-// The last two never end: the run ceiling must end them, and say that the
-// first was waiting with a child and the second spinning.
+//   writes_known_folder
+//                    asks Windows for the roaming application data folder
+//                    (SHGetKnownFolderPath, which ignores APPDATA and
+//                    USERPROFILE) and makes kelo-hostile\handoff.log there,
+//                    or removes both when they are there already, so that
+//                    every run changes the real profile and none leaves
+//                    more than one file; exits 0, or 1 saying why
+// waits_on_child and spins never end: the run ceiling must end them, and
+// say that the first was waiting with a child and the second spinning.
 // Each child writes a marker file after kMarkerMs if it is still alive
 // then: <KELO_HOSTILE_MARKERS>/<mode>-<plain|detached>. A marker that
 // appears says that the end of a case, or of a killed suite, left the child
@@ -22,12 +29,17 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+// The known folders, after windows.h.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -51,6 +63,30 @@ int child(const std::vector<std::string>& args) {
   // The child inherits the mode with the rest of the environment.
   const std::string name = hostile::mode_name() + "-" + args[3];
   std::ofstream(std::filesystem::path(markers) / name) << "still running\n";
+  return 0;
+}
+
+int writes_known_folder() {
+  PWSTR path = nullptr;
+  const HRESULT found = ::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &path);
+  const std::filesystem::path roaming = SUCCEEDED(found) ? path : L"";
+  ::CoTaskMemFree(path);
+  if (roaming.empty()) {
+    std::fprintf(stderr, "hostile: no roaming application data folder\n");
+    return 1;
+  }
+  const std::filesystem::path folder = roaming / "kelo-hostile";
+  std::error_code error;
+  if (std::filesystem::exists(folder, error)) {
+    std::filesystem::remove_all(folder, error);
+  } else {
+    std::filesystem::create_directory(folder, error);
+    if (!error) std::ofstream(folder / "handoff.log") << "handoff\n";
+  }
+  if (error) {
+    std::fprintf(stderr, "hostile: %s\n", error.message().c_str());
+    return 1;
+  }
   return 0;
 }
 
@@ -95,5 +131,6 @@ int main(int argc, char** argv) {
          for (;;) turns = turns + 1;
          return 0;
        }},
+      {"writes_known_folder", writes_known_folder},
   });
 }

@@ -70,7 +70,9 @@ mounts)
   echo keep >"$outside/sub/keep.txt"
   before=$(cd "$outside" && find . -printf '%p %s %m\n' | sort && cat top.txt sub/keep.txt)
   export KELO_HOSTILE_OUTSIDE=$outside
-  run_suite "$quiet_case" unshare -m --propagation private
+  # Unconfined: a confined tool cannot mount, and this row is about
+  # removing a home with a mount point in it.
+  KELO_SUITE_CONFINE=0 run_suite "$quiet_case" unshare -m --propagation private
   after=$(cd "$outside" && find . -printf '%p %s %m\n' | sort && cat top.txt sub/keep.txt)
   [ "$before" = "$after" ] || fail "the folder mounted into the sandbox was changed"
   [ "$rc" -eq 1 ] || fail "expected exit status 1, got $rc"
@@ -119,18 +121,46 @@ reads_tty)
   ! grep -qF "did not exit within" "$out" || fail "the tool was held until the run ceiling"
   expect_tmp_empty
   ;;
+writes_outside)
+  # A write to a fixed path outside every sandbox fails in the tool, which
+  # says so, and the case's failure says that runs are confined; turned
+  # off, the same write goes through and the suite says it ran unconfined.
+  outside=$scratch/outside
+  mkdir "$outside"
+  export KELO_HOSTILE_OUTSIDE=$outside
+  run_suite "$quiet_case"
+  if grep -F "tool runs are not confined (" "$out" | grep -qvF "KELO_SUITE_CONFINE=0"; then
+    skip "$(grep -F "tool runs are not confined (" "$out" | head -n 1)"
+  fi
+  [ "$rc" -eq 1 ] || fail "expected exit status 1, got $rc"
+  [ ! -e "$outside/handoff.log" ] || fail "the tool wrote outside its sandbox"
+  expect_text "| hostile: cannot append to $outside/handoff.log: Permission denied"
+  expect_text "tool runs are confined: they may write only in the case's sandboxes"
+  expect_text "KELO_SUITE_CONFINE=0 runs them unconfined"
+  expect_tmp_empty
+  KELO_SUITE_CONFINE=0 run_suite "$quiet_case"
+  [ "$rc" -eq 0 ] || fail "unconfined, expected exit status 0, got $rc"
+  [ "$(cat "$outside/handoff.log" 2>/dev/null)" = handoff ] ||
+    fail "unconfined, the write did not go through"
+  expect_text "tool runs are not confined (KELO_SUITE_CONFINE=0): a tool may write anywhere its user can"
+  ;;
 writes_tmpdir | script_leftover)
   # Under a canary, as CTest runs the suite: the canary must see what the
   # tool left outside its sandbox.
   canary=$scratch/canary
   export KELO_CANARY_BINARIES=$tool
   "$canary_program" setup "$canary" >/dev/null || fail "cannot plant the canary"
-  tmp=$canary/tmp HOME=$canary/home run_suite "$quiet_case"
+  records=$scratch/records
+  tmp=$canary/tmp HOME=$canary/home KELO_SUITE_RECORD=$records run_suite "$quiet_case"
   check_rc=0
   check=$("$canary_program" check "$canary" 2>&1) || check_rc=$?
   if [ "$row" = writes_tmpdir ]; then
-    [ "$check_rc" -ne 0 ] || fail "the canary passed with a stray file in its temporary folder"
-    [[ $check == *"kelo-hostile-stray-"* ]] || fail "the canary did not name the stray file: $check"
+    # The run's temporary folder lies in its home: the file is the case's,
+    # in its record, and gone with the home.
+    [ "$rc" -eq 0 ] || fail "expected the case to pass, exit status $rc"
+    [ "$check_rc" -eq 0 ] || fail "the canary saw what the tool left in its temporary folder: $check"
+    grep -rqF '"path":".tmp/kelo-hostile-stray-' "$records" ||
+      fail "the record does not list the file in the run's temporary folder"
   else
     # The suite ends what the script left; the canary then sees nothing.
     expect_text "still running at the end of the case, killed: pid "

@@ -25,7 +25,11 @@ scratch=$(mktemp -d)
 tmp=$scratch/tmp
 mkdir "$tmp"
 out=$scratch/out
-started=$scratch/started
+# The tool's word that it started, in a folder of its own that the suite
+# lets confined runs write.
+said=$scratch/said
+mkdir "$said"
+started=$said/started
 cleanup() {
   [ -n "${pid:-}" ] && kill -KILL -- "-$pid" 2>/dev/null
   rm -rf "$scratch"
@@ -60,7 +64,7 @@ quiet_case='*.handoff_none_when_installpath_has_no_binary'
 # ignored, so they are set to their defaults unless the row says more).
 start() {
   local setup=$1 filter=$2 which=${3:-$suite}
-  TMPDIR=$tmp KELO_HOSTILE_STARTED=$started KELO_SUITE_RUN_LIMIT=${limit:-60} \
+  TMPDIR=$tmp KELO_HOSTILE_STARTED=$started KELO_SUITE_WRITABLE=$said KELO_SUITE_RUN_LIMIT=${limit:-60} \
     perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; '"$setup"'; setpgrp(0, 0); exec @ARGV or die "exec: $!"' \
     -- "$which" --gtest_filter="$filter" >"$out" 2>&1 </dev/null &
   pid=$!

@@ -54,6 +54,7 @@
 #include "diagnoses.h"
 #include "hostile_checks.h"
 #include "hostile_rows.h"
+#include "options/suite_options.h"
 #include "process/subprocess.h"
 #include "suite_processes.h"
 #include "verdict_args.h"
@@ -286,7 +287,11 @@ int run_command(Options options) {
     if (options.outside) setting.outside = outside.emplace(scratch.path() / "outside").path();
     const std::filesystem::path seen = scratch.path() / "seen";
     std::filesystem::create_directory(seen);
-    if (!options.rows.empty()) options.env.emplace_back(kHostileSeenVariable, seen.string());
+    if (!options.rows.empty()) {
+      options.env.emplace_back(kHostileSeenVariable, seen.string());
+      // The tool's word that its mode reached it lies outside its sandboxes.
+      options.env.emplace_back(suite::kWritableVariable, seen.string());
+    }
     if (!options.drop_to.empty()) {
       std::string why_not;
       setting.prefix =

@@ -9,8 +9,10 @@
 // --canary runs the program as a user whose profile is a canary home (the
 // folder's name followed by " profile", tests/canary): USERPROFILE, APPDATA
 // and LOCALAPPDATA point there, and the run fails if the profile changed in
-// any byte or name, or if a process the program started still runs after
-// it ended (every process it starts is in a job of this program's). With or
+// any byte or name, if the real profile's entries for the tool changed (a
+// program that asks Windows for its known folders writes there: canary.h),
+// or if a process the program started still runs after it ended (every
+// process it starts is in a job of this program's). With or
 // without it, the run fails if anything is left in the temporary folder.
 //
 // Under Wine a value set on the Linux side does not reach a Windows
@@ -129,8 +131,10 @@ int main(int argc, char** argv) {
   if (record)
     request.env_overrides.emplace_back(suite::kRecordVariable, suite::path_env_value(records));
   std::optional<canary::Snapshot> planted;
+  canary::Snapshot profile_before;
   std::unique_ptr<canary::ProcessWatch> watch;
   if (with_canary) {
+    profile_before = canary::real_profile_entries();
     std::string canary_error;
     planted = canary::plant({profile, folder}, canary_error);
     if (!planted) return say(canary_error, 1);
@@ -152,7 +156,9 @@ int main(int argc, char** argv) {
   probe_os::write_all(2, run.stderr_bytes);
 
   int status = run.exit_code;
-  std::string faults = planted ? canary::home_check(profile, *planted) : std::string();
+  std::string faults =
+      planted ? canary::home_check(profile, *planted) + canary::real_profile_check(profile_before)
+              : std::string();
   faults += canary::tmp_check(folder);
   if (watch) {
     std::string why;

@@ -18,6 +18,8 @@ struct State {
   std::vector<CaseListener*> listeners;
   std::optional<CurrentCase> current;
   std::uint64_t cases = 0;
+  // Made while the current case runs and not gone yet.
+  std::vector<std::filesystem::path> sandboxes;
 };
 
 State& state() {
@@ -56,6 +58,7 @@ void announce_case_begins(std::string_view suite_name, std::string_view case_nam
   const std::lock_guard guard(lock());
   State& s = state();
   s.current = CurrentCase{std::string(suite_name), std::string(case_name), ++s.cases};
+  s.sandboxes.clear();
   const CurrentCase now = *s.current;
   tell_all([&](CaseListener& listener) { listener.case_begins(now); });
 }
@@ -65,13 +68,18 @@ void announce_case_ends(const CaseResult& result) {
   if (!state().current) return;
   tell_all([&](CaseListener& listener) { listener.case_ends(result); });
   state().current.reset();
+  state().sandboxes.clear();
 }
 
 void announce_sandbox_made(const std::filesystem::path& sandbox) {
+  const std::lock_guard guard(lock());
+  if (state().current) state().sandboxes.push_back(sandbox);
   tell_all([&](CaseListener& listener) { listener.sandbox_made(sandbox); });
 }
 
 void announce_sandbox_gone(const std::filesystem::path& sandbox) {
+  const std::lock_guard guard(lock());
+  std::erase(state().sandboxes, sandbox);
   tell_all([&](CaseListener& listener) { listener.sandbox_gone(sandbox); });
 }
 
@@ -86,6 +94,11 @@ void announce_run_ended(const RunEnded& run) {
 std::optional<CurrentCase> current_case() {
   const std::lock_guard guard(lock());
   return state().current;
+}
+
+std::vector<std::filesystem::path> sandboxes_of_current_case() {
+  const std::lock_guard guard(lock());
+  return state().sandboxes;
 }
 
 std::string home_of(const ProcessRequest& request) {

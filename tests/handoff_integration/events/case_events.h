@@ -87,6 +87,10 @@ void announce_run_ended(const RunEnded& run);
 // after the last.
 std::optional<CurrentCase> current_case();
 
+// The sandboxes made in the case under way and not gone yet, in the order
+// they were made; nothing between cases.
+std::vector<std::filesystem::path> sandboxes_of_current_case();
+
 // The HOME a run is given (its last override of it), or empty: the sandbox
 // the run belongs to.
 std::string home_of(const ProcessRequest& request);

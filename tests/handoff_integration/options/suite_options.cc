@@ -66,6 +66,21 @@ ReadOptions read_suite_options(const VariableLookup& lookup) {
       options.run_ceiling = std::chrono::seconds(seconds);
     }
   }
+
+  // On unless turned off: a switch that is on by default.
+  if (const std::optional<std::string> value = lookup(kConfineVariable);
+      value && !value->empty() && *value != "1") {
+    if (*value == "0") {
+      options.confine_tool_runs = false;
+    } else {
+      read.problems.push_back(std::string(kConfineVariable) +
+                              " must be 1 or empty (on), or 0 (off), got '" + *value + "'");
+    }
+  }
+  if (const std::optional<std::string> folder = lookup(kWritableVariable);
+      folder && !folder->empty()) {
+    options.also_writable = platform::path_from_utf8(*folder);
+  }
   return read;
 }
 

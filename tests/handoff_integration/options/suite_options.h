@@ -1,4 +1,4 @@
-// The suite's own options, from its four variables: read and checked once,
+// The suite's own options, from its six variables: read and checked once,
 // at the start of main, before the supervisor or any case; settable by
 // tests, which never read the environment of whoever runs them.
 //
@@ -9,10 +9,16 @@
 //   KELO_SUITE_RECORD      a folder: every case writes a record of its runs
 //   KELO_SUITE_RUN_LIMIT   seconds a run without a limit of its own may
 //                          take (default 60, 0: no ceiling)
+//   KELO_SUITE_CONFINE     0: tool runs are not confined to their
+//                          sandboxes (confine/confined_run.h); 1 or empty:
+//                          they are, where the system can
+//   KELO_SUITE_WRITABLE    a folder confined tool runs may write as well as
+//                          their sandboxes (a check that wants a word from
+//                          the tool it runs the suite on)
 //
 // A value the suite does not know stops it at start with exit status 2 and
 // a message that names the variable and what it accepts, rather than being
-// taken for something else. Only the record folder takes any text.
+// taken for something else. Only the two folders take any text.
 #pragma once
 
 #include <chrono>
@@ -29,6 +35,8 @@ inline constexpr const char* kKeepVariable = "KELO_SUITE_KEEP";
 inline constexpr const char* kInProcessVariable = "KELO_SUITE_IN_PROCESS";
 inline constexpr const char* kRecordVariable = "KELO_SUITE_RECORD";
 inline constexpr const char* kRunLimitVariable = "KELO_SUITE_RUN_LIMIT";
+inline constexpr const char* kConfineVariable = "KELO_SUITE_CONFINE";
+inline constexpr const char* kWritableVariable = "KELO_SUITE_WRITABLE";
 
 inline constexpr std::chrono::seconds kDefaultRunCeiling{60};
 
@@ -38,6 +46,8 @@ struct SuiteOptions {
   std::optional<std::filesystem::path> record_folder;
   // Nothing: no ceiling.
   std::optional<std::chrono::seconds> run_ceiling = kDefaultRunCeiling;
+  bool confine_tool_runs = true;
+  std::optional<std::filesystem::path> also_writable;
 };
 
 // The options `lookup` (a variable's value, or nothing when unset) gives,

@@ -28,6 +28,20 @@ TEST(SuiteOptions, NothingSetGivesTheDefaults) {
   EXPECT_FALSE(read.options.in_process);
   EXPECT_EQ(read.options.record_folder, std::nullopt);
   EXPECT_EQ(read.options.run_ceiling, std::chrono::seconds(60));
+  EXPECT_TRUE(read.options.confine_tool_runs);
+}
+
+// Confinement is on unless turned off: empty and 1 leave it on.
+TEST(SuiteOptions, ConfineIsOnUnlessZero) {
+  const std::pair<const char*, bool> rows[] = {{"1", true}, {"", true}, {"0", false}};
+  for (const auto& [value, on] : rows) {
+    const ReadOptions read = read_from({{"KELO_SUITE_CONFINE", value}});
+    EXPECT_TRUE(read.problems.empty()) << value;
+    EXPECT_EQ(read.options.confine_tool_runs, on) << value;
+  }
+  EXPECT_EQ(read_from({{"KELO_SUITE_WRITABLE", "/tmp/seen \xd0\xb6"}}).options.also_writable,
+            platform::path_from_utf8("/tmp/seen \xd0\xb6"));
+  EXPECT_EQ(read_from({{"KELO_SUITE_WRITABLE", ""}}).options.also_writable, std::nullopt);
 }
 
 // Each value the suite knows, and what it sets.
@@ -81,6 +95,8 @@ TEST(SuiteOptions, UnknownValuesAreNamed) {
        "KELO_SUITE_IN_PROCESS must be 1 (on), or 0 or empty (off), got 'yes'"},
       {{{"KELO_SUITE_KEEP", " 1"}},
        "KELO_SUITE_KEEP must be 1 (on), or 0 or empty (off), got ' 1'"},
+      {{{"KELO_SUITE_CONFINE", "off"}},
+       "KELO_SUITE_CONFINE must be 1 or empty (on), or 0 (off), got 'off'"},
   };
   for (const auto& [variables, message] : rows) {
     EXPECT_EQ(read_from(variables).problems, std::vector<std::string>{message});
@@ -95,12 +111,15 @@ TEST(SuiteOptions, UnknownValuesAreNamed) {
 }
 
 TEST(SuiteOptions, EveryProblemIsNamedInTheListsOrder) {
-  const ReadOptions read = read_from(
-      {{"KELO_SUITE_RUN_LIMIT", "x"}, {"KELO_SUITE_IN_PROCESS", "2"}, {"KELO_SUITE_KEEP", "on"}});
-  ASSERT_EQ(read.problems.size(), 3u);
+  const ReadOptions read = read_from({{"KELO_SUITE_CONFINE", "no"},
+                                      {"KELO_SUITE_RUN_LIMIT", "x"},
+                                      {"KELO_SUITE_IN_PROCESS", "2"},
+                                      {"KELO_SUITE_KEEP", "on"}});
+  ASSERT_EQ(read.problems.size(), 4u);
   EXPECT_TRUE(read.problems[0].starts_with("KELO_SUITE_KEEP "));
   EXPECT_TRUE(read.problems[1].starts_with("KELO_SUITE_IN_PROCESS "));
   EXPECT_TRUE(read.problems[2].starts_with("KELO_SUITE_RUN_LIMIT "));
+  EXPECT_TRUE(read.problems[3].starts_with("KELO_SUITE_CONFINE "));
 }
 
 TEST(SuiteOptions, ScopedOptionsAreInForceWhileTheyLive) {
