@@ -22,14 +22,16 @@ if (($(wc -l <<<"$sample") < 8)); then
   exit 1
 fi
 
-pids=()
+# A side's records are made one after another: records of one side made at
+# once can write the same second into the listeners' "started" times, and a
+# value that varies on one side only is rightly reported as one that
+# stopped (or started) varying.
 for k in 1 2 3; do
   KELO_SUITE_RECORD=$scratch/old/$k "$old_suite" >"old-$k.log" 2>&1 &
-  pids+=($!)
-  KELO_SUITE_RECORD=$scratch/new/$k "$new_suite" >"new-$k.log" 2>&1 &
-  pids+=($!)
+  old_pid=$!
+  KELO_SUITE_RECORD=$scratch/new/$k "$new_suite" >"new-$k.log" 2>&1
+  wait "$old_pid"
 done
-for pid in "${pids[@]}"; do wait "$pid"; done
 
 report=$("$compare" old/1 old/2 old/3 -- new/1 new/2 new/3 2>&1)
 failures=0
