@@ -21,7 +21,7 @@ constexpr int kHandoffDeferExitCode = 42;
 
 }  // namespace
 
-void handoff_child_env_bypasses_duplicate_guard() {
+CASE_DEFINITION(handoff_child_env_bypasses_duplicate_guard) {
   constexpr std::string_view kId = "dup-bypass-test";
 
   // Control: the perch names a live process, so a plain poll must refuse.
@@ -50,11 +50,11 @@ void handoff_child_env_bypasses_duplicate_guard() {
            << shown_stream(fix_stderr);
   }
   ASSERT_NE(exit_of(fix), ExitCode{1})
-      << "with bypass, exit must not be 1 (DUPLICATE); got code=" << exit_text(fix)
+      << "with bypass, exit must not be 1 (DUPLICATE); got code=" << code_text(fix)
       << " stderr=" << shown_stream(fix_stderr);
 }
 
-void handoff_child_defers_via_sentinel_exit_code() {
+CASE_DEFINITION(handoff_child_defers_via_sentinel_exit_code) {
   constexpr std::string_view kId = "fix-d-defer-test";
 
   const TempDir install_dir = TempDir::create();
@@ -73,7 +73,7 @@ void handoff_child_defers_via_sentinel_exit_code() {
 
   ASSERT_EQ(exit_of(run), ExitCode{kHandoffDeferExitCode})
       << "Fix D: handoff-child must exit with HANDOFF_DEFER_EXIT_CODE (42), got code="
-      << exit_text(run) << " stderr=" << shown_stream(stderr_text)
+      << code_text(run) << " stderr=" << shown_stream(stderr_text)
       << " stdout=" << shown_stream(stdout_text);
   const std::string bubble = "HANDOFF_BUBBLE:" + std::string(kId);
   if (!contains(stderr_text, bubble)) {
@@ -87,7 +87,7 @@ void handoff_child_defers_via_sentinel_exit_code() {
   }
 }
 
-void handoff_child_does_not_wipe_inbox() {
+CASE_DEFINITION(handoff_child_does_not_wipe_inbox) {
   constexpr std::string_view kId = "inbox-preserve-test";
 
   const TempDir home = make_sandbox_home(std::nullopt);

@@ -40,7 +40,7 @@ ToolRun live_start(const std::filesystem::path& home, std::string_view id,
 
 }  // namespace
 
-void nested_psyche_layout() {
+CASE_DEFINITION(nested_psyche_layout) {
   constexpr std::string_view kId = "phase25nestp";
 
   const TempDir home = make_sandbox_home(std::nullopt);
@@ -59,7 +59,7 @@ void nested_psyche_layout() {
   stop_live_agent(home.path(), kId);
 }
 
-void psyche_relocate_on_start() {
+CASE_DEFINITION(psyche_relocate_on_start) {
   constexpr std::string_view kId = "phase25relo";
 
   const TempDir home = make_sandbox_home(std::nullopt);

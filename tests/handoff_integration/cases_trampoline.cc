@@ -30,9 +30,9 @@ struct TrampolineFixture {
 
 }  // namespace
 
-void chain_root_still_uses_stdio_relay() {}
+CASE_DEFINITION(chain_root_still_uses_stdio_relay) {}
 
-void trampoline_forwards_to_new_binary() {
+CASE_DEFINITION(trampoline_forwards_to_new_binary) {
   const TrampolineFixture fixture;
   const ToolRun run = require_run(tool_command(fixture.home.path()).arg("whoami").output(),
                                   "failed to run kelo whoami");
@@ -57,12 +57,12 @@ void trampoline_forwards_to_new_binary() {
     FAIL() << "trampoline should succeed, stderr: " << shown_stream(stderr_text);
   }
   if (run.exit_code != 0 && run.exit_code != 1) {
-    FAIL() << exit_text(run) << " unexpected; stderr: " << shown_stream(stderr_text)
+    FAIL() << "exit code " << code_text(run) << " unexpected; stderr: " << shown_stream(stderr_text)
            << "; stdout: " << shown_stream(stdout_text);
   }
 }
 
-void trampoline_guard_breaks_infinite_loop() {
+CASE_DEFINITION(trampoline_guard_breaks_infinite_loop) {
   const TrampolineFixture fixture;
   const ToolRun run = require_run(
       tool_command(fixture.home.path()).env("ZIB_TRAMPOLINE_GUARD", "1").arg("--help").output(),

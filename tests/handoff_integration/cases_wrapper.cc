@@ -18,7 +18,7 @@ constexpr int kWrapperDeferExitCode = 2;
 
 }  // namespace
 
-void under_wrapper_env_causes_exit_2_and_defer_tag() {
+CASE_DEFINITION(under_wrapper_env_causes_exit_2_and_defer_tag) {
   constexpr std::string_view kId = "under-wrap-defer-test";
 
   const TempDir install_dir = TempDir::create();
@@ -47,7 +47,7 @@ void under_wrapper_env_causes_exit_2_and_defer_tag() {
   }
 }
 
-void under_wrapper_env_without_handoff_polls_normally() {
+CASE_DEFINITION(under_wrapper_env_without_handoff_polls_normally) {
   constexpr std::string_view kId = "under-wrap-no-handoff-test";
 
   const TempDir home = make_sandbox_home(std::nullopt);

@@ -38,7 +38,7 @@ std::string describe(const suite::RunOutcome& outcome) {
     return "did not start: " + error->description;
   }
   const suite::ToolRun& run = std::get<suite::ToolRun>(outcome);
-  return "exit " + std::to_string(run.exit_code) + (run.timed_out ? " (killed at its limit)" : "") +
+  return suite::exit_report(run.exit_code).text + (run.timed_out ? " (killed at its limit)" : "") +
          "\n" + run.stdout_bytes + run.stderr_bytes;
 }
 
