@@ -74,11 +74,18 @@ status=0
 stderr_pipe=$(readlink /proc/$$/fd/2 2>/dev/null || true)
 case $stderr_pipe in
   pipe:*)
+    # This script and whatever started it (a test script) hold it too.
+    callers=" $$ "
+    caller=$$
+    while [ "$caller" -gt 1 ] 2>/dev/null; do
+      caller=$(awk '/^PPid:/ { print $2 }' "/proc/$caller/status" 2>/dev/null || echo 0)
+      callers="$callers$caller "
+    done
     for held in /proc/[0-9]*/fd/2; do
       [ "$(readlink "$held" 2>/dev/null)" = "$stderr_pipe" ] || continue
       pid=${held#/proc/}
       pid=${pid%%/*}
-      [ "$pid" != $$ ] || continue
+      case $callers in *" $pid "*) continue ;; esac
       command=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null || true)
       case $command in
         *conhost.exe*)

@@ -131,16 +131,16 @@ class CaseTest : public testing::Test {
     return false;
   }
 
-  // Reports the held parts as they were raised, `added` after the last
-  // failure's message.
+  // Reports the held failures and skips as they were raised, `added` after
+  // the last failure's message.
   static void report(const testing::TestPartResultArray& parts, const std::string& added) {
     int last = -1;
     for (int i = 0; i < parts.size(); ++i) {
       if (parts.GetTestPartResult(i).failed()) last = i;
     }
-    for (int i = 0; i <= last; ++i) {
+    for (int i = 0; i < parts.size(); ++i) {
       const testing::TestPartResult& part = parts.GetTestPartResult(i);
-      if (!part.failed()) continue;
+      if (part.type() == testing::TestPartResult::kSuccess) continue;
       const std::string message = part.message() + (i == last ? added : std::string());
       testing::internal::AssertHelper(part.type(), part.file_name(), part.line_number(),
                                       message.c_str()) = testing::Message();
