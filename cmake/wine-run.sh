@@ -58,4 +58,43 @@ mkdir -p "$prefix"
 if [ $# -eq 0 ]; then
   exit 0
 fi
-exec "$loader" "$@"
+
+# Every Wine process keeps the standard error of the one that started it,
+# the caller's pipe included. A process that is terminated while Wine is
+# still starting it (a run killed within milliseconds) can leave the
+# console server started for it, conhost.exe, stuck in its own start for
+# good: no Wine server knows it, `wineserver -k` does not end it, and CTest
+# would wait for the pipe it holds until the test's timeout. Once the
+# program has ended, such a server still holding this program's pipe is
+# stopped; one of another test holds another pipe. Anything else that
+# still holds it is named, so that a test CTest then waits for explains
+# itself.
+status=0
+"$loader" "$@" || status=$?
+stderr_pipe=$(readlink /proc/$$/fd/2 2>/dev/null || true)
+case $stderr_pipe in
+  pipe:*)
+    # This script and whatever started it (a test script) hold it too.
+    callers=" $$ "
+    caller=$$
+    while [ "$caller" -gt 1 ] 2>/dev/null; do
+      caller=$(awk '/^PPid:/ { print $2 }' "/proc/$caller/status" 2>/dev/null || echo 0)
+      callers="$callers$caller "
+    done
+    for held in /proc/[0-9]*/fd/2; do
+      [ "$(readlink "$held" 2>/dev/null)" = "$stderr_pipe" ] || continue
+      pid=${held#/proc/}
+      pid=${pid%%/*}
+      case $callers in *" $pid "*) continue ;; esac
+      command=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null || true)
+      case $command in
+        *conhost.exe*)
+          echo "wine-run.sh: stopped a console server stuck in its start (pid $pid)" >&2
+          kill -KILL "$pid" 2>/dev/null || true
+          ;;
+        *) echo "wine-run.sh: still holding the output after the program ended: pid $pid: $command" >&2 ;;
+      esac
+    done
+    ;;
+esac
+exit "$status"

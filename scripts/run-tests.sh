@@ -31,15 +31,6 @@ cmake --build --preset windows-non-ascii -j2
 # its output goes to /dev/null, so it never holds this script's pipes.
 status=0
 ctest --preset windows-non-ascii || status=$?
-if ((status != 0)); then
-  # Wine itself now and then fails to start a program under parallel load:
-  # the test ends at once with a failure and no output at all. The failed
-  # tests run once more, one at a time; a fault of ours fails again, and the
-  # log above still shows the first failure.
-  echo "Some Windows tests failed under Wine; running the failed ones once more, one at a time."
-  status=0
-  ctest --preset windows-non-ascii --rerun-failed -j1 || status=$?
-fi
 WINEPREFIX="$PWD/build/windows-José Ж/wineprefix" wineserver -k </dev/null >/dev/null 2>&1 || true
 if ((status != 0)); then
   exit "$status"

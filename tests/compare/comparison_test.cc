@@ -73,6 +73,17 @@ std::vector<Row> rows() {
        with_run([](RunSpec& r, int) { r.exit = 1; }),
        base,
        {"c run 1 end end: exit 1 -> exit 0"}},
+      {"a run a signal ended, named as it was recorded",
+       base,
+       with_run([](RunSpec& r, int) {
+         r.signal = 6;
+         r.exit_status = "killed by SIGABRT (exit -6)";
+       }),
+       {"c run 1 end end: exit 0 -> killed by SIGABRT (exit -6)"}},
+      {"a run a signal ended, in a record that carries only its number",
+       with_run([](RunSpec& r, int) { r.signal = 6; }),
+       base,
+       {"c run 1 end end: signal 6 -> exit 0"}},
       {"an exit code that varies within both sides",
        with_run([](RunSpec& r, int i) { r.exit = i == 2 ? 1 : 0; }),
        with_run([](RunSpec& r, int i) { r.exit = i == 3 ? 1 : 0; }),

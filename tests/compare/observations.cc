@@ -204,7 +204,9 @@ Observation observe_run(const Json& run) {
   const Json& exit = run.contains("exit") ? run["exit"] : Json();
   std::string end = "did not start: " + string_or(run, "start_error", "?");
   if (signal.is_number()) {
-    end = "signal " + signal.dump();
+    // The recording system named the signal (records older than that
+    // carry only its number).
+    end = string_or(run, "exit_status", "signal " + signal.dump());
   }
   if (exit.is_number()) {
     end = "exit " + exit.dump();

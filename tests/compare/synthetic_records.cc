@@ -18,18 +18,24 @@ nlohmann::ordered_json run_line(int number, const RunSpec& run) {
   const auto stream = [](const std::string& text) {
     return Json{{"length", text.size()}, {"sha256", "-"}, {"capture_cut", false}, {"text", text}};
   };
-  return {{"run", number},
-          {"args", run.args},
-          {"env", Json::array({"HOME={home}"})},
-          {"exit", run.exit},
-          {"signal", nullptr},
-          {"killed_at_limit", false},
-          {"start_error", nullptr},
-          {"duration_ms", run.duration_ms},
-          {"stdout", stream(run.stdout_text)},
-          {"stderr", stream(run.stderr_text)},
-          {"left_running", run.left_running},
-          {"sandbox", Json::array({{{"root", "{home}"}, {"entries", entries}}})}};
+  Json line = {{"run", number},
+               {"args", run.args},
+               {"env", Json::array({"HOME={home}"})},
+               {"exit", run.exit},
+               {"signal", nullptr},
+               {"killed_at_limit", false},
+               {"start_error", nullptr},
+               {"duration_ms", run.duration_ms},
+               {"stdout", stream(run.stdout_text)},
+               {"stderr", stream(run.stderr_text)},
+               {"left_running", run.left_running},
+               {"sandbox", Json::array({{{"root", "{home}"}, {"entries", entries}}})}};
+  if (run.signal != 0) {
+    line["exit"] = nullptr;
+    line["signal"] = run.signal;
+  }
+  if (!run.exit_status.empty()) line["exit_status"] = run.exit_status;
+  return line;
 }
 
 std::string case_file_text(const CaseSpec& spec) {

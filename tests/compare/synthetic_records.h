@@ -19,6 +19,10 @@ namespace compare::testing {
 struct RunSpec {
   std::vector<std::string> args = {"list"};
   int exit = 0;
+  // A run a signal ended: its number (then `exit` is not written) and the
+  // words the suite writes as "exit_status".
+  int signal = 0;
+  std::string exit_status;
   std::string stdout_text;
   std::string stderr_text = "No online listeners.\n";
   double duration_ms = 5;

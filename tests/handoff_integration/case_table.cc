@@ -13,11 +13,12 @@ constexpr std::string_view kChainRootReason =
     "negative-control: long-running subprocess fixture deferred; positive assertion in "
     "handoff_child_defers_via_sentinel_exit_code";
 
-// A case is registered under its function's name, so the two cannot differ.
+// A case is registered under its function's name, so the two cannot differ,
+// and with the place CASE_DEFINITION recorded for it.
 #define CASE(body) \
-  CaseDescriptor { #body, false, {}, &body }
+  CaseDescriptor { #body, false, {}, &body##_source, &body }
 #define IGNORED_CASE(body, reason) \
-  CaseDescriptor { #body, true, reason, &body }
+  CaseDescriptor { #body, true, reason, &body##_source, &body }
 
 constexpr auto kCases = std::to_array<CaseDescriptor>({
     IGNORED_CASE(chain_root_still_uses_stdio_relay, kChainRootReason),

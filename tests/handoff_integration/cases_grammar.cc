@@ -46,7 +46,7 @@ void parse_wrapper(const std::vector<std::string>& words, std::string_view must_
 
 }  // namespace
 
-void psyche_wrapper_5arg_argv_backward_compat() {
+CASE_DEFINITION(psyche_wrapper_5arg_argv_backward_compat) {
   const std::vector<std::string> legacy = {"kelo", "_psyche-wrapper", "quiro", "480",
                                            "30",   "quiro-session"};
   cli::cmd::PsycheWrapper wrapper;

@@ -22,7 +22,7 @@ constexpr int kHandoffDeferExitCode = 42;
 
 }  // namespace
 
-void handoff_child_env_bypasses_duplicate_guard() {
+CASE_DEFINITION(handoff_child_env_bypasses_duplicate_guard) {
   constexpr std::string_view kId = "dup-bypass-test";
   constexpr std::string_view kDuplicate = "DUPLICATE:";
 
@@ -58,11 +58,11 @@ void handoff_child_env_bypasses_duplicate_guard() {
            << fix_setup.text();
   }
   ASSERT_NE(exit_of(fix), ExitCode{1})
-      << "with bypass, exit must not be 1 (DUPLICATE); got code=" << exit_text(fix)
+      << "with bypass, exit must not be 1 (DUPLICATE); got code=" << code_text(fix)
       << " stderr=" << shown_stream(fix_text.err) << run_ends(fix_text) << fix_setup.text();
 }
 
-void handoff_child_defers_via_sentinel_exit_code() {
+CASE_DEFINITION(handoff_child_defers_via_sentinel_exit_code) {
   constexpr std::string_view kId = "fix-d-defer-test";
 
   const TempDir install_dir = TempDir::create();
@@ -83,7 +83,7 @@ void handoff_child_defers_via_sentinel_exit_code() {
 
   ASSERT_EQ(exit_of(run), ExitCode{kHandoffDeferExitCode})
       << "Fix D: handoff-child must exit with HANDOFF_DEFER_EXIT_CODE (42), got code="
-      << exit_text(run) << " stderr=" << shown_stream(text.err)
+      << code_text(run) << " stderr=" << shown_stream(text.err)
       << " stdout=" << shown_stream(text.out) << run_ends(text) << setup.text();
   const std::string bubble = "HANDOFF_BUBBLE:" + std::string(kId);
   if (!contains(text.err, bubble)) {
@@ -101,7 +101,7 @@ void handoff_child_defers_via_sentinel_exit_code() {
   }
 }
 
-void handoff_child_does_not_wipe_inbox() {
+CASE_DEFINITION(handoff_child_does_not_wipe_inbox) {
   constexpr std::string_view kId = "inbox-preserve-test";
 
   const TempDir home = make_sandbox_home(std::nullopt);

@@ -25,25 +25,25 @@ nlohmann::json parse_manifest(std::string_view text) {
 
 }  // namespace
 
-void extract_from_valid_manifest() {
+CASE_DEFINITION(extract_from_valid_manifest) {
   const nlohmann::json manifest = parse_manifest(
       R"({"version":2,"plugins":{"zib@plexar":[{"installPath":"/path/to/zib","version":"1.8.5"}]}})");
   ASSERT_EQ(handoff::extract_install_path(manifest),
             std::optional<std::string_view>("/path/to/zib"));
 }
 
-void extract_from_missing_plugin() {
+CASE_DEFINITION(extract_from_missing_plugin) {
   const nlohmann::json manifest =
       parse_manifest(R"({"version":2,"plugins":{"other@mp":[{"installPath":"/x"}]}})");
   ASSERT_EQ(handoff::extract_install_path(manifest), std::optional<std::string_view>());
 }
 
-void is_same_file_literal_path_equality() {
+CASE_DEFINITION(is_same_file_literal_path_equality) {
   const std::filesystem::path p = "/some/path/kelo.exe";
   ASSERT_TRUE(handoff::is_same_file(p, p)) << "assertion failed: handoff::is_same_file(&p, &p)";
 }
 
-void is_same_file_nonexistent_pair_returns_false() {
+CASE_DEFINITION(is_same_file_nonexistent_pair_returns_false) {
   const std::filesystem::path a = "/nonexistent/a/kelo.exe";
   const std::filesystem::path b = "/nonexistent/b/kelo.exe";
   ASSERT_FALSE(handoff::is_same_file(a, b)) << "assertion failed: !handoff::is_same_file(&a, &b)";

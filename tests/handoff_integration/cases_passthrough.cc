@@ -52,7 +52,7 @@ constexpr bool kAbsent = false;
 
 }  // namespace
 
-void handoff_none_when_manifest_missing_passes_through() {
+CASE_DEFINITION(handoff_none_when_manifest_missing_passes_through) {
   const TempDir home = make_sandbox_home(std::nullopt);
   run_list(home.path(), no_manifest_text(home.path()),
            {{"trampoline", kAbsent, "no trampoline output expected with missing manifest, got: "},
@@ -61,7 +61,7 @@ void handoff_none_when_manifest_missing_passes_through() {
              "expected LIST-05 hint in stderr, got: "}});
 }
 
-void handoff_none_when_manifest_malformed_passes_through() {
+CASE_DEFINITION(handoff_none_when_manifest_malformed_passes_through) {
   constexpr std::string_view kManifest = "NOT JSON";
   const TempDir home = make_sandbox_home(kManifest);
   run_list(home.path(), manifest_holding_text(home.path(), kManifest),
@@ -69,7 +69,7 @@ void handoff_none_when_manifest_malformed_passes_through() {
             {"HANDOFF:", kAbsent, "no HANDOFF marker expected with malformed manifest, got: "}});
 }
 
-void handoff_none_when_zib_plexar_missing() {
+CASE_DEFINITION(handoff_none_when_zib_plexar_missing) {
   constexpr std::string_view kManifest =
       R"({"version":2,"plugins":{"other@mp":[{"installPath":"/x"}]}})";
   const TempDir home = make_sandbox_home(kManifest);
@@ -77,7 +77,7 @@ void handoff_none_when_zib_plexar_missing() {
            {{"HANDOFF:", kAbsent, "no HANDOFF marker expected with missing zib@plexar, got: "}});
 }
 
-void handoff_none_when_installpath_has_no_binary() {
+CASE_DEFINITION(handoff_none_when_installpath_has_no_binary) {
   const TempDir home = make_sandbox_home(std::nullopt);
   const std::filesystem::path install_dir = home.path() / "empty_install_dir";
   create_dirs_or_fail(install_dir);
@@ -87,7 +87,7 @@ void handoff_none_when_installpath_has_no_binary() {
              "no HANDOFF marker expected when installPath has no kelo.exe, got: "}});
 }
 
-void handoff_none_when_installpath_points_to_same_binary() {
+CASE_DEFINITION(handoff_none_when_installpath_points_to_same_binary) {
   const TempDir home = make_sandbox_home(std::nullopt);
   const std::filesystem::path install_dir = kelo_bin().parent_path();
   const std::filesystem::path tool_name = kelo_bin().filename();

@@ -46,7 +46,7 @@ std::string perches_after(const std::filesystem::path& home) {
 
 }  // namespace
 
-void nested_psyche_layout() {
+CASE_DEFINITION(nested_psyche_layout) {
   constexpr std::string_view kId = "phase25nestp";
 
   const TempDir home = make_sandbox_home(std::nullopt);
@@ -72,7 +72,7 @@ void nested_psyche_layout() {
   stop_live_agent(home.path(), kId);
 }
 
-void psyche_relocate_on_start() {
+CASE_DEFINITION(psyche_relocate_on_start) {
   constexpr std::string_view kId = "phase25relo";
 
   const TempDir home = make_sandbox_home(std::nullopt);

@@ -40,9 +40,9 @@ constexpr std::string_view kForwardMarker = "HANDOFF: trampoline ->";
 
 }  // namespace
 
-void chain_root_still_uses_stdio_relay() {}
+CASE_DEFINITION(chain_root_still_uses_stdio_relay) {}
 
-void trampoline_forwards_to_new_binary() {
+CASE_DEFINITION(trampoline_forwards_to_new_binary) {
   const TrampolineFixture fixture;
   const ToolCommand command = tool_command(fixture.home.path()).arg("whoami");
   const std::string setup = fixture.setup(command).text();
@@ -71,13 +71,13 @@ void trampoline_forwards_to_new_binary() {
     }
   }
   if (run.exit_code != 0 && run.exit_code != 1) {
-    FAIL() << exit_text(run) << " unexpected; stderr: " << shown_stream(text.err)
+    FAIL() << "exit code " << code_text(run) << " unexpected; stderr: " << shown_stream(text.err)
            << "; stdout: " << shown_stream(text.out) << "\nexpected: exit code 0 or 1"
            << run_ends(text) << setup;
   }
 }
 
-void trampoline_guard_breaks_infinite_loop() {
+CASE_DEFINITION(trampoline_guard_breaks_infinite_loop) {
   constexpr std::string_view kBanner = "Dovadiz kelo messaging";
   const TrampolineFixture fixture;
   const ToolCommand command =

@@ -19,7 +19,7 @@ constexpr int kWrapperDeferExitCode = 2;
 
 }  // namespace
 
-void under_wrapper_env_causes_exit_2_and_defer_tag() {
+CASE_DEFINITION(under_wrapper_env_causes_exit_2_and_defer_tag) {
   constexpr std::string_view kId = "under-wrap-defer-test";
 
   const TempDir install_dir = TempDir::create();
@@ -50,7 +50,7 @@ void under_wrapper_env_causes_exit_2_and_defer_tag() {
   }
 }
 
-void under_wrapper_env_without_handoff_polls_normally() {
+CASE_DEFINITION(under_wrapper_env_without_handoff_polls_normally) {
   constexpr std::string_view kId = "under-wrap-no-handoff-test";
   constexpr std::string_view kPulse = "PULSE_TRIGGER";
   constexpr std::string_view kDefer = "HANDOFF_DEFER:";

@@ -85,7 +85,7 @@ ToolCommand tool_command(const std::filesystem::path& home) {
 
 void PrintTo(ExitCode code, std::ostream* out) { *out << exit_report(code.value).text; }
 
-std::string exit_text(const ToolRun& run) { return exit_report(run.exit_code).text; }
+std::string code_text(const ToolRun& run) { return exit_report(run.exit_code).code; }
 
 ToolRun require_run(RunOutcome outcome, std::string_view what) {
   if (auto* error = std::get_if<StartError>(&outcome)) fail_step(what, error->description);

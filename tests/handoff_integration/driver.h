@@ -68,7 +68,8 @@ struct ExitCode {
 };
 inline ExitCode exit_of(const ToolRun& run) { return ExitCode{run.exit_code}; }
 void PrintTo(ExitCode code, std::ostream* out);
-// The same words for a message of a case's own.
-std::string exit_text(const ToolRun& run);
+// The exit code where a message of a case's own shows it as a number: "1",
+// "-6 (killed by SIGABRT)".
+std::string code_text(const ToolRun& run);
 
 }  // namespace suite

@@ -158,7 +158,7 @@ stops_itself)
   finish
   [ "$rc" -eq 1 ] || fail "expected exit status 1, got $rc"
   expect_text "kelo was stopped by SIGSTOP and did not continue within 2 s"
-  expect_text "killed at its time limit, exit -9 (stopped by SIGSTOP, never continued)"
+  expect_text "killed at its time limit, killed by SIGKILL (exit -9) (stopped by SIGSTOP, never continued)"
   expect_nothing_left
   ;;
 escapes)

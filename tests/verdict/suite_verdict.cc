@@ -171,7 +171,7 @@ CaseResult run_case(SuiteProcesses& processes, const Options& options, const Run
     // GoogleTest ends with 1 when a case failed; anything else means the
     // suite itself broke down, whatever the report says.
     result.ending = Ending::kCrashed;
-    result.message = "suite ended with code " + std::to_string(end.exit_code) +
+    result.message = "suite ended with code " + suite::exit_report(end.exit_code).code +
                      (result.message.empty() ? " and no report" : "") + "; its last output:\n" +
                      tail_of(request.output, 400);
     return result;

@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   }
   say("the program ran with TMP and TEMP set to " + suite::path_env_value(folder) + " (" +
           std::to_string(folder.native().size()) + " characters) and exited with " +
-          std::to_string(run.exit_code),
+          suite::exit_report(run.exit_code).code,
       0);
   return status;
 }

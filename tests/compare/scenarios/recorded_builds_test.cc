@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRunsPerBuild = 3;
+// How much longer whoami_slow's whoami takes (variants.tsv), less what
+// load could take off it.
+constexpr double kSleptMs = 900;
 
 const fs::path kRecords = RECORDS_DIR;
 
@@ -282,21 +287,65 @@ TEST(CompareScenarios, AFailingCaseIsNamedWithItsOutcome) {
   }
 }
 
+// The build sleeps a second in whoami: its runs are that much slower, and
+// no other run is. A run that load slowed on one side is reported too, by
+// tens of milliseconds, and is not the build's change.
 TEST(CompareScenarios, ASlowerWhoamiIsReportedForItsRunsAndNowhereElse) {
   const suite::ToolRun r = run_compare(side("stand_in"), side("whoami_slow"));
   ASSERT_EQ(r.exit_code, 1) << r.stdout_bytes << r.stderr_bytes;
   const Report report = read_report(r.stdout_bytes);
-  EXPECT_EQ(report.cases(), split_names(WHOAMI_SLOW_CASES)) << r.stdout_bytes;
+  EXPECT_TRUE(report.lines.empty()) << r.stdout_bytes;
+  std::set<std::pair<std::string, std::size_t>> slower;
+  std::set<std::string> cases;
+  for (const auto& [name, runs] : report.durations) {
+    for (const auto& [run, move] : runs) {
+      if (move.new_ms - move.old_ms >= kSleptMs) {
+        slower.insert({name, run});
+        cases.insert(name);
+      }
+    }
+  }
   const auto whoami = [](const auto& args) {
     return std::ranges::find(args, "whoami") != args.end();
   };
-  EXPECT_EQ(report.runs(), stand_in_runs(whoami)) << r.stdout_bytes;
-  for (const auto& [name, runs] : report.lines) {
-    for (const auto& [run, body] : runs) {
-      ASSERT_EQ(body.size(), 1u) << r.stdout_bytes;
-      EXPECT_TRUE(body[0].starts_with("duration: median ")) << body[0];
+  EXPECT_EQ(slower, stand_in_runs(whoami)) << r.stdout_bytes;
+  EXPECT_EQ(cases, split_names(WHOAMI_SLOW_CASES)) << r.stdout_bytes;
+}
+
+// A recording under load: every record of the new side has one run of
+// another command slowed by far more than the noise of its old side. The
+// findings of the build's change stay exactly those of its lines, and the
+// slowed run is a duration finding only.
+TEST(CompareScenarios, ARunThatLoadSlowedLeavesTheLineFindingsAlone) {
+  const fs::path loaded = kRecords / "loaded";
+  fs::remove_all(loaded);
+  const std::string slowed_case = "trampoline_guard_breaks_infinite_loop";
+  std::vector<fs::path> new_side;
+  for (const fs::path& record : side("list_extra_stderr")) {
+    const fs::path copy = loaded / record.filename();
+    fs::create_directories(copy);
+    fs::copy(record, copy, fs::copy_options::recursive);
+    std::ifstream in(copy / (slowed_case + ".jsonl"));
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+      nlohmann::ordered_json json = nlohmann::ordered_json::parse(line);
+      if (json.contains("duration_ms")) {
+        json["duration_ms"] = json["duration_ms"].get<double>() * 10 + 200;
+      }
+      text += json.dump() + "\n";
     }
+    in.close();
+    std::ofstream(copy / (slowed_case + ".jsonl"), std::ios::trunc) << text;
+    new_side.push_back(copy);
   }
+  const suite::ToolRun r = run_compare(side("stand_in"), new_side);
+  ASSERT_EQ(r.exit_code, 1) << r.stdout_bytes << r.stderr_bytes;
+  const Report report = read_report(r.stdout_bytes);
+  ASSERT_EQ(report.durations.count(slowed_case), 1u) << r.stdout_bytes;
+  EXPECT_EQ(report.cases(), split_names(LIST_EXTRA_STDERR_CASES)) << r.stdout_bytes;
+  EXPECT_EQ(report.runs(), stand_in_runs([](const auto& args) { return args[0] == "list"; }))
+      << r.stdout_bytes;
+  fs::remove_all(loaded);
 }
 
 TEST(CompareScenarios, ARecordOfAKilledSuiteReadsWithItsMissingRunsNamed) {

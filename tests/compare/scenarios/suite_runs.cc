@@ -1,6 +1,7 @@
 #include "suite_runs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <thread>
 #include <variant>
@@ -38,7 +39,7 @@ std::string describe(const suite::RunOutcome& outcome) {
     return "did not start: " + error->description;
   }
   const suite::ToolRun& run = std::get<suite::ToolRun>(outcome);
-  return "exit " + std::to_string(run.exit_code) + (run.timed_out ? " (killed at its limit)" : "") +
+  return suite::exit_report(run.exit_code).text + (run.timed_out ? " (killed at its limit)" : "") +
          "\n" + run.stdout_bytes + run.stderr_bytes;
 }
 
@@ -102,8 +103,16 @@ Report read_report(const std::string& text) {
     } else if (!name.empty() && line.rfind("  ", 0) == 0) {
       // Without the indentation of the case (2) or of a run (4); a diff's
       // lines keep theirs, and their mark.
-      report.lines[name][run].push_back(
-          line.substr(std::min<std::size_t>(line.size(), run == 0 ? 2 : 4)));
+      std::string body = line.substr(std::min<std::size_t>(line.size(), run == 0 ? 2 : 4));
+      DurationMove move;
+      if (run != 0 && std::sscanf(body.c_str(), "duration: median %lf ms", &move.old_ms) == 1 &&
+          body.find("-> median ") != std::string::npos &&
+          std::sscanf(body.c_str() + body.find("-> median "), "-> median %lf ms", &move.new_ms) ==
+              1) {
+        report.durations[name][run] = move;
+        continue;
+      }
+      report.lines[name][run].push_back(std::move(body));
     } else if (line.empty() || line.front() != ' ') {
       name.clear();
     }

@@ -40,11 +40,23 @@ suite::ToolRun run_compare(const std::vector<std::filesystem::path>& old_dirs,
                            const std::vector<std::filesystem::path>& new_dirs,
                            const std::vector<std::string>& flags = {});
 
+// A run's duration finding: the median of each side, in milliseconds.
+struct DurationMove {
+  double old_ms = 0;
+  double new_ms = 0;
+};
+
 // The plain report read back: for each case, for each run (0: the case
 // itself), the lines under it without the indentation that nests them; the
 // lines of a diff keep two spaces and their mark ("  +added line").
+//
+// Duration findings are kept apart, in `durations`: the records are made on
+// a machine whose load nobody here controls, and a run that load slowed on
+// every record of one side is reported as moved. Only a test about
+// durations reads them, and it tells a build's change from load by size.
 struct Report {
   std::map<std::string, std::map<std::size_t, std::vector<std::string>>> lines;
+  std::map<std::string, std::map<std::size_t, DurationMove>> durations;
   bool nothing_moved = false;
 
   std::set<std::pair<std::string, std::size_t>> runs() const;

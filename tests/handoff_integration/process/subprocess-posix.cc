@@ -487,15 +487,21 @@ void copy_program_file(const std::filesystem::path& from, const std::filesystem:
   if (::close(out.release()) != 0) return fail(errno);
 }
 
-// The driver reports a run ended by signal N as exit code -N.
+// The driver reports a run ended by signal N as exit code -N; the number
+// alone says nothing to most readers, so the signal is named beside it.
 ExitReport exit_report(std::int32_t code) {
   ExitReport report;
-  report.text = "exit " + std::to_string(code);
-  if (code < 0) {
-    report.signal = -code;
-  } else {
+  report.code = std::to_string(code);
+  if (code >= 0) {
     report.exit = code;
+    report.text = "exit " + report.code;
+    return report;
   }
+  report.signal = -code;
+  const std::string killed_by = "killed by " + signal_name(-code);
+  report.text = killed_by + " (exit " + report.code + ")";
+  report.code += " (" + killed_by + ")";
+  report.status_name = report.text;
   return report;
 }
 

@@ -385,11 +385,13 @@ ExitReport exit_report(std::int32_t code) {
   ExitReport report;
   report.exit = dword;
   if ((dword & 0x80000000u) == 0) {
-    report.text = "exit " + std::to_string(dword);
+    report.code = std::to_string(dword);
+    report.text = "exit " + report.code;
     return report;
   }
   report.text = exit_code_text(dword);
-  report.status_name = report.text.substr(std::string_view("exit code ").size());
+  report.code = report.text.substr(std::string_view("exit code ").size());
+  report.status_name = report.code;
   return report;
 }
 

@@ -345,11 +345,16 @@ struct ExitReport {
   std::optional<std::int64_t> exit;
   // The signal that ended the run (POSIX only).
   std::optional<int> signal;
-  // "exit 1"; on Windows a code with its top bit set as
-  // "exit code 0xC0000135 (DLL not found)".
+  // "exit 1"; on POSIX a run a signal ended as "killed by SIGABRT (exit
+  // -6)"; on Windows a code with its top bit set as "exit code 0xC0000135
+  // (DLL not found)".
   std::string text;
-  // The hexadecimal form with its name, set only where it says more than
-  // the number (a Windows code with its top bit set), for records.
+  // The code where a message shows a number: "1", "-6 (killed by SIGABRT)",
+  // "0xC0000135 (DLL not found)".
+  std::string code;
+  // The end in words, set only where it says more than the number (a
+  // signal, a Windows code with its top bit set), for records: "killed by
+  // SIGABRT (exit -6)", "0xC0000135 (DLL not found)".
   std::optional<std::string> status_name;
 };
 

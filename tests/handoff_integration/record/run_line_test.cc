@@ -77,8 +77,11 @@ TEST(RunLineTest, WritesHowTheRunEnded) {
       {"killed at its limit", ended(kKilledAtTimeLimitExitCode, true), 4294967287u, nullptr, true,
        nullptr, "4294967287 (-9)"},
 #else
-      {"signal 11", ended(-11), nullptr, 11, false, nullptr},
-      {"killed at its limit", ended(kKilledAtTimeLimitExitCode, true), nullptr, 9, true, nullptr},
+      // The number as the system gave it, and the signal named for the
+      // reader of a comparison.
+      {"signal 11", ended(-11), nullptr, 11, false, nullptr, "killed by SIGSEGV (exit -11)"},
+      {"killed at its limit", ended(kKilledAtTimeLimitExitCode, true), nullptr, 9, true, nullptr,
+       "killed by SIGKILL (exit -9)"},
 #endif
       {"did not start", StartError{"no such file: /tmp/kelo-suite-0123456789abcdef/kelo"}, nullptr,
        nullptr, false, "no such file: {home}/kelo"},
