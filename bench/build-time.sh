@@ -45,16 +45,17 @@ tree=$(realpath "${tree:-$(dirname "$0")/..}")
 [[ -f "$tree/CMakePresets.json" ]] || { echo "build-time.sh: $tree is no source tree" >&2; exit 2; }
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "build-time.sh: --runs must be a whole number" >&2; exit 2; }
 
-# The preset and target run-suite.sh builds, so that an older tree is timed
-# building what its own main job built.
+# The main job's preset and target: the `suite` preset and target where the
+# tree has them, else what the tree's run-suite.sh builds, so that an older
+# tree is timed building what its own main job built.
 preset=default
-if [[ -z "$target" ]]; then
+if grep -q '"name": "suite"' "$tree/CMakePresets.json"; then
+  preset=suite
+  target=${target:-suite}
+elif [[ -z "$target" ]]; then
   target=$(sed -n 's/.*cmake --build --preset [^ ]* --target \([^ ]*\).*/\1/p' \
     "$tree/scripts/run-suite.sh" | head -n 1)
   target=${target:-handoff_integration}
-fi
-if grep -q '"name": "suite"' "$tree/CMakePresets.json"; then
-  preset=suite
 fi
 
 scratch=$(mktemp -d)
