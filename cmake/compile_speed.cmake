@@ -1,18 +1,14 @@
 # kelo_precompile_headers(<target> <header>...): the heavy third-party
 # headers (GoogleTest, nlohmann/json, CLI11) a target's files include,
 # parsed once for the target instead of once per file, when KELO_PCH is on.
+# Off by default: measured on the main job's build, making each library's
+# precompiled header cost more processor time than it saved, with the unity
+# builds below (where a batch parses the headers once anyway) and without.
 #
 # ccache caches a compile that uses a precompiled header only when told to
-# be sloppy about it (sloppiness=pch_defines,time_macros, and g++'s
-# -fpch-preprocess); otherwise every such compile misses the cache. So under
-# a ccache launcher the default is off: the cache saves more than the
-# headers do. Turn it on there with -DKELO_PCH=ON and that sloppiness set.
-if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-  set(_pch_default OFF)
-else()
-  set(_pch_default OFF)
-endif()
-option(KELO_PCH "Precompile the heavy third-party headers" ${_pch_default})
+# be sloppy about it (CCACHE_SLOPPINESS=pch_defines,time_macros, and g++'s
+# -fpch-preprocess, added here); otherwise every such compile misses.
+option(KELO_PCH "Precompile the heavy third-party headers" OFF)
 if(KELO_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fpch-preprocess)
 endif()

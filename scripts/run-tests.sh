@@ -10,13 +10,15 @@ stage() { printf '\n==== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
 stage "dependencies"
 bash scripts/deps.sh --with-clang --with-fuzz --with-windows
 
-# Where ccache is installed, every build goes through it, and objects are
-# found again whatever the build folder is called (a build folder path is
+# Where ccache is installed, every build goes through it, its cache in
+# build/ccache unless CCACHE_DIR names another (never in the home), and
+# objects are found again whatever the build folder is called (its path is
 # hashed unless told not to). A green run never depends on it: the builds'
 # flags differ from stage to stage, so the stages of one run share little;
-# later runs on the same machine gain most.
+# later runs in the same tree gain most.
 if command -v ccache >/dev/null; then
-  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR="${CCACHE_DIR:-$PWD/build/ccache}" \
+    CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 fi
 
 stage "default build and tests"
