@@ -109,9 +109,15 @@ bool perch_online(const fs::path& perch) {
 
 void write_record(const fs::path& perch, const Record& record) {
   const fs::path target = perch / kRecordFile;
-  // The process id keeps two writers from sharing a temporary file.
-  const fs::path temporary = perch / ("." + std::string(kRecordFile) + "." +
-                                      std::to_string(current_process_id()) + ".tmp");
+  // The process id keeps two writers from sharing a temporary file. The name
+  // is appended to piece by piece: g++ 12 at -O3 takes the prepend of
+  // `"." + std::string(...)` for an overlapping copy (-Wrestrict).
+  std::string name = ".";
+  name += kRecordFile;
+  name += '.';
+  name += std::to_string(current_process_id());
+  name += ".tmp";
+  const fs::path temporary = perch / name;
   {
     std::ofstream out(extended_length_path(temporary), std::ios::binary | std::ios::trunc);
     // Invalid UTF-8 (from an environment variable, say) is replaced, not fatal.

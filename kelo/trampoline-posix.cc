@@ -26,7 +26,10 @@ std::string forward_invocation(const std::filesystem::path& target,
       environment.emplace_back(*entry);
     }
   }
-  environment.emplace_back(std::string(kGuard) + "1");
+  // Made in place and then appended to: g++ 12 takes the move of a finished
+  // string into the vector for an out-of-bounds copy (-Warray-bounds).
+  environment.emplace_back(kGuard);
+  environment.back() += '1';
 
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);

@@ -13,6 +13,7 @@ packages=(
   linux-libc-dev
 )
 # linux-libc-dev has the kernel's Landlock header, for confining tool runs.
+# --with-clang: clang++ 14 for the `clang` preset.
 # --with-fuzz: clang and its sanitizer runtimes for the libFuzzer targets.
 # --with-windows: the mingw-w64 cross compiler (posix thread model) and Wine
 # for the `windows` preset; GoogleTest is built for it from the sources the
@@ -20,10 +21,11 @@ packages=(
 # PATH; the wine package adds the `wine`, `wineboot` and `wineserver` commands.
 for option in "$@"; do
   case "$option" in
+    --with-clang) packages+=(clang-14) ;;
     --with-fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     --with-windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest) ;;
     *)
-      echo "usage: deps.sh [--with-fuzz] [--with-windows]" >&2
+      echo "usage: deps.sh [--with-clang] [--with-fuzz] [--with-windows]" >&2
       exit 2
       ;;
   esac

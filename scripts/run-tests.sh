@@ -8,14 +8,42 @@ cd "$(dirname "$0")/.."
 stage() { printf '\n==== %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
 
 stage "dependencies"
-bash scripts/deps.sh --with-fuzz --with-windows
+bash scripts/deps.sh --with-clang --with-fuzz --with-windows
+
+# Where ccache is installed, every build goes through it, its cache in
+# build/ccache unless CCACHE_DIR names another (never in the home), and
+# objects are found again whatever the build folder is called (its path is
+# hashed unless told not to). A green run never depends on it: the builds'
+# flags differ from stage to stage, so the stages of one run share little;
+# later runs in the same tree gain most.
+if command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR="${CCACHE_DIR:-$PWD/build/ccache}" \
+    CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+fi
 
 stage "default build and tests"
-cmake --preset default -DKELO_BIN=
+# Installed into a scratch prefix below: the installed suite drives the
+# stand-in installed beside it, so the prefix is given when configuring.
+install_prefix="$PWD/build/install-check"
+cmake --preset default -DKELO_BIN= -DCMAKE_INSTALL_PREFIX="$install_prefix"
 cmake --build --preset default
 ctest --preset default
 # The fault catalogue's figures, for the log.
 ctest --preset default -R '^mutation[.]summary$' -V | grep -E 'mutants killed|never the first|not killed'
+
+stage "installed suite (cmake --install into a scratch prefix, run from there)"
+rm -rf "$install_prefix"
+cmake --install build/default
+scratch=$(mktemp -d)
+mkdir "$scratch/home" "$scratch/tmp"
+HOME="$scratch/home" TMPDIR="$scratch/tmp" "$install_prefix/bin/handoff_integration"
+"$install_prefix/bin/kelo_compare" --help >/dev/null
+rm -rf "$scratch" "$install_prefix"
+
+stage "clang++ 14 build, unit tests and the suite"
+cmake --preset clang -DKELO_BIN=
+cmake --build --preset clang
+ctest --preset clang
 
 stage "portable POSIX build and tests (Linux without pidfd, subreaper or /proc)"
 # The process code of the other POSIX systems, built and tested here: the
@@ -26,7 +54,7 @@ ctest --preset posix-portable -L 'unit|suite'
 
 stage "Windows build and tests (mingw-w64, under Wine, in a folder named as under C:\\Users\\José)"
 cmake --preset windows-non-ascii
-cmake --build --preset windows-non-ascii -j2
+cmake --build --preset windows-non-ascii
 # The Wine server started for the tests is stopped afterwards, pass or fail;
 # its output goes to /dev/null, so it never holds this script's pipes.
 status=0

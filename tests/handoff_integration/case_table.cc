@@ -48,12 +48,26 @@ constexpr auto kCases = std::to_array<CaseDescriptor>({
 
 static_assert(kCases.size() == 20);
 // Strictly ascending names: the report order, and no name twice.
-static_assert(std::ranges::adjacent_find(kCases, std::ranges::greater_equal{},
-                                         &CaseDescriptor::name) == kCases.end());
+// Plain loops: libc++ 14 has neither std::ranges::adjacent_find nor all_of.
+constexpr bool names_ascend() {
+  for (std::size_t i = 1; i < kCases.size(); ++i) {
+    if (kCases[i - 1].name >= kCases[i].name) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(names_ascend());
 // A reason exactly where the ignore flag is set.
-static_assert(std::ranges::all_of(kCases, [](const CaseDescriptor& c) {
-  return c.ignore == !c.ignore_reason.empty();
-}));
+constexpr bool reasons_match_ignore_flags() {
+  for (const CaseDescriptor& c : kCases) {
+    if (c.ignore != !c.ignore_reason.empty()) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(reasons_match_ignore_flags());
 
 }  // namespace
 
