@@ -58,8 +58,9 @@ run() {
 }
 run bash scripts/deps.sh
 run "${configure[@]}"
-# The suite and the canary that its CTest run plants and checks.
-run cmake --build --preset default --target handoff_integration suite_canary -j "$jobs"
+# The suite, the canary that its CTest run plants and checks, and the
+# stand-in when it is the tool under test: nothing else of the tree.
+run cmake --build --preset default --target suite -j "$jobs"
 # The suite's first lines (its version, the tool's path, size and digest),
 # before the cases' many.
 if ((plan)); then

@@ -38,7 +38,7 @@ out=$(KELO_BIN= bash "$script" --plan)
 expect "cmake --preset default -DKELO_BIN= " "" "$out" "empty KELO_BIN: the stand-in"
 
 out=$(env -u KELO_BIN bash "$script" -j 3 --plan)
-expect "cmake --build --preset default --target handoff_integration suite_canary -j 3 " "" "$out" "-j 3 builds"
+expect "cmake --build --preset default --target suite -j 3 " "" "$out" "-j 3 builds"
 expect "ctest --preset default -L suite -j 3 " "" "$out" "-j 3 runs"
 out=$(env -u KELO_BIN CMAKE_BUILD_PARALLEL_LEVEL=5 bash "$script" --plan)
 expect "ctest --preset default -L suite -j 5 " "" "$out" "CMAKE_BUILD_PARALLEL_LEVEL"
