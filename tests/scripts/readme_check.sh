@@ -71,7 +71,7 @@ check() {
       out=$(ctest --test-dir "$scratch/by-hand" -N 2>&1)
       has "$out" "suite.tool: $tool_copy" "$command, then ctest -N"
       ;;
-    "cmake --build --preset default --target handoff_integration" | "ctest --preset default -L suite -j 8")
+    "cmake --build --preset default --target suite" | "ctest --preset default -L suite -j 8")
       # This build folder's own build and CTest run, which this check is
       # part of.
       ;;
