@@ -45,18 +45,14 @@ tree=$(realpath "${tree:-$(dirname "$0")/..}")
 [[ -f "$tree/CMakePresets.json" ]] || { echo "build-time.sh: $tree is no source tree" >&2; exit 2; }
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "build-time.sh: --runs must be a whole number" >&2; exit 2; }
 
-# The main job's preset and target: the `suite` preset and target where the
-# tree has them, else what the tree's run-suite.sh builds, so that an older
-# tree is timed building what its own main job built.
-preset=default
-if grep -q '"name": "suite"' "$tree/CMakePresets.json"; then
-  preset=suite
-  target=${target:-suite}
-elif [[ -z "$target" ]]; then
-  target=$(sed -n 's/.*cmake --build --preset [^ ]* --target \([^ ]*\).*/\1/p' \
-    "$tree/scripts/run-suite.sh" | head -n 1)
-  target=${target:-handoff_integration}
-fi
+# The main job's preset and target: what the tree's run-suite.sh builds, so
+# that an older tree is timed building what its own main job built.
+step=$(sed -n 's/.*cmake --build --preset \([^ ]*\) --target \([^ ]*\).*/\1 \2/p' \
+  "$tree/scripts/run-suite.sh" | head -n 1)
+preset=${step% *}
+preset=${preset:-default}
+[[ -n "$target" ]] || target=${step#* }
+target=${target:-handoff_integration}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
