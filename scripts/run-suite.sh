@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the suite (and the in-tree stand-in tool unless KELO_BIN names
-# another binary) and runs all twenty cases, several at a time.
+# another binary) in build/suite and runs all twenty cases, several at a
+# time. That build is the main job's alone: no unit test, fault catalogue or
+# benchmark, and no debug information, so a verdict waits on little.
 #   [KELO_BIN=path/to/kelo] bash scripts/run-suite.sh [-j N] [--plan]
 # KELO_BIN, when set, replaces the tool of the build (a relative path is
 # taken from the folder this is called from); unset, the tool the build was
@@ -31,7 +33,7 @@ while (($# > 0)); do
 done
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || fail "-j / CMAKE_BUILD_PARALLEL_LEVEL must be a whole number from 1, got '$jobs'"
 
-configure=(cmake --preset default)
+configure=(cmake --preset suite)
 if [[ -v KELO_BIN ]]; then
   kelo_bin=$KELO_BIN
   if [[ -n "$kelo_bin" && "$kelo_bin" != /* ]]; then
@@ -43,10 +45,29 @@ if [[ -v KELO_BIN ]]; then
     echo "run-suite.sh: KELO_BIN is set but empty: the suite is configured to test the in-tree stand-in"
   fi
   configure+=("-DKELO_BIN=$kelo_bin")
-else
-  echo "run-suite.sh: KELO_BIN is not set: the suite tests the tool the build was configured with"
 fi
 cd "$(dirname "$0")/.."
+if [[ ! -v KELO_BIN ]]; then
+  # Said as the build folder holds it, so that nobody takes a tool kept
+  # from an earlier configure for the one they meant.
+  cache=build/suite/CMakeCache.txt
+  configured=
+  if [[ -f "$cache" ]]; then
+    configured=$(sed -n 's/^KELO_BIN:[A-Z]*=//p' "$cache")
+    if [[ -n "$configured" ]]; then
+      echo "run-suite.sh: KELO_BIN is not set: the suite tests the tool build/suite was configured with, $configured"
+    else
+      echo "run-suite.sh: KELO_BIN is not set: the suite tests the tool build/suite was configured with, the in-tree stand-in"
+    fi
+  else
+    echo "run-suite.sh: KELO_BIN is not set and build/suite is new: the suite tests the in-tree stand-in"
+    # Earlier versions of this script built in build/default.
+    earlier=$(sed -n 's/^KELO_BIN:[A-Z]*=//p' build/default/CMakeCache.txt 2>/dev/null || true)
+    if [[ -n "$earlier" ]]; then
+      echo "run-suite.sh: build/default is configured for $earlier; to test that tool here, run again with KELO_BIN=$earlier"
+    fi
+  fi
+fi
 # Each step, or with --plan each step's command line.
 run() {
   if ((plan)); then
@@ -60,13 +81,13 @@ run bash scripts/deps.sh
 run "${configure[@]}"
 # The suite, the canary that its CTest run plants and checks, and the
 # stand-in when it is the tool under test: nothing else of the tree.
-run cmake --build --preset default --target suite -j "$jobs"
+run cmake --build --preset suite --target suite -j "$jobs"
 # The suite's first lines (its version, the tool's path, size and digest),
 # before the cases' many.
 if ((plan)); then
-  echo "build/default/tests/handoff_integration/handoff_integration --gtest_filter=-*"
+  echo "build/suite/tests/handoff_integration/handoff_integration --gtest_filter=-*"
 else
-  identity=$(build/default/tests/handoff_integration/handoff_integration --gtest_filter=-*)
+  identity=$(build/suite/tests/handoff_integration/handoff_integration --gtest_filter=-*)
   head -n 2 <<<"$identity"
 fi
-run ctest --preset default -L suite -j "$jobs"
+run ctest --preset suite -j "$jobs"

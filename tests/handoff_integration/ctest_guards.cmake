@@ -9,7 +9,7 @@ string(CONCAT _guard_content
   "if(NOT EXISTS [==[$<TARGET_FILE:handoff_integration>]==])\n"
   "  add_test(suite.not_built [==[${CMAKE_COMMAND}]==]\n"
   "    [==[-DWHY=the suite is not built ($<TARGET_FILE:handoff_integration> is missing): "
-  "build it first (cmake --build --preset default --target handoff_integration suite_canary, "
+  "build it first (cmake --build ${CMAKE_BINARY_DIR} --target suite, "
   "or the whole build), then run ctest again]==]\n"
   "    -P [==[${_refuse}]==])\n"
   "  set_tests_properties(suite.not_built PROPERTIES LABELS suite)\n"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every command the README shows, run as the README says (in this build
-# folder for build/default, with a copy of a tool for /abs/path/to/kelo),
+# folder for build/suite and build/default, with a copy of a tool for
+# /abs/path/to/kelo),
 # and what the README says of it checked. A command the README shows that
 # this script does not know fails the check, so a new one gets a check (or
 # a stated reason why CI cannot run it).
@@ -55,27 +56,32 @@ check() {
       local given=()
       [[ $command == KELO_BIN=* ]] && given=(KELO_BIN=/abs/path/to/kelo)
       out=$(cd "$source_dir" && env -u KELO_BIN "${given[@]}" bash scripts/run-suite.sh --plan 2>&1)
-      has "$out" "ctest --preset default -L suite" "$command"
+      has "$out" "ctest --preset suite" "$command"
       if ((${#given[@]})); then
-        has "$out" "cmake --preset default -DKELO_BIN=/abs/path/to/kelo" "$command"
+        has "$out" "cmake --preset suite -DKELO_BIN=/abs/path/to/kelo" "$command"
       fi
       ;;
     "bash scripts/run-tests.sh")
       # CI itself (.ci/run): every stage, an hour; not run from inside it.
       ;;
-    "cmake --preset default -DKELO_BIN=/abs/path/to/kelo")
+    "cmake --preset suite -DKELO_BIN=/abs/path/to/kelo")
       # The same configuration in a scratch folder, for a copy of the
       # stand-in: accepted, and its tests name that tool.
-      out=$(cmake -S "$source_dir" -B "$scratch/by-hand" -G Ninja -DKELO_BIN="$tool_copy" \
-        -DKELO_BUILD_BENCH=OFF -DKELO_BUILD_FAULT_CHECKS=OFF 2>&1) || fail "$command: $out"
+      out=$(cd "$source_dir" && cmake --preset suite -B "$scratch/by-hand" -DKELO_BIN="$tool_copy" 2>&1) ||
+        fail "$command: $out"
       out=$(ctest --test-dir "$scratch/by-hand" -N 2>&1)
       has "$out" "suite.tool: $tool_copy" "$command, then ctest -N"
+      # What the README says of that build: no debug information.
+      local flags
+      flags=$(sed -n 's/^CMAKE_CXX_FLAGS_RELEASE:[A-Z]*=//p' "$scratch/by-hand/CMakeCache.txt")
+      [[ $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$scratch/by-hand/CMakeCache.txt") == Release &&
+        $flags != *-g* ]] || fail "$command: the main job's build is said to have no debug information, but compiles with '$flags'"
       ;;
-    "cmake --build --preset default --target suite" | "ctest --preset default -L suite -j 8")
+    "cmake --build --preset suite" | "ctest --preset suite -j 8")
       # This build folder's own build and CTest run, which this check is
       # part of.
       ;;
-    "build/default/tests/handoff_integration/handoff_integration")
+    "build/suite/tests/handoff_integration/handoff_integration")
       out=$("$suite" 2>&1) || fail "$command: exit $?:"$'\n'"$out"
       has "$out" "suite: handoff_integration " "$command names the suite"
       has "$out" "tool under test: $stand_in, " "$command names the tool"
@@ -91,7 +97,7 @@ check() {
       out=$("$suite" --gtest_list_tests 2>&1)
       [[ $(grep -c '^  ' <<<"$out") == 20 ]] || fail "--gtest_list_tests lists no 20 cases:"$'\n'"$out"
       ;;
-    "KELO_SUITE_KEEP=1 build/default/tests/handoff_integration/handoff_integration --gtest_filter='*trampoline_forwards*'")
+    "KELO_SUITE_KEEP=1 build/suite/tests/handoff_integration/handoff_integration --gtest_filter='*trampoline_forwards*'")
       out=$(KELO_SUITE_KEEP=1 "$suite" --gtest_filter='*trampoline_forwards*' 2>&1)
       has "$out" "[  PASSED  ] 1 test." "$command"
       [[ $out != *"kept ("* ]] || fail "$command: a passing case kept its sandboxes"
