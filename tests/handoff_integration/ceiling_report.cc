@@ -124,10 +124,12 @@ std::string doing(const ProcessState& state, std::chrono::nanoseconds took) {
   const std::string_view call = state.system_call;
   const std::string_view channel = state.wait_channel;
   const std::string on = state.descriptor ? " " + descriptor_name(*state.descriptor) : "";
-  // A quarter of the run on a CPU: a spinning tool on a loaded machine
-  // still gets that much, a waiting one almost none.
-  const bool busy =
-      state.cpu_time && took.count() > 0 && std::chrono::nanoseconds(*state.cpu_time) * 4 >= took;
+  // A quarter of the run on a CPU, or waiting for one: a spinning tool on
+  // a loaded machine gets a share of a CPU and waits for the rest, a
+  // waiting one does neither.
+  const auto runnable = std::chrono::nanoseconds(state.cpu_time.value_or(std::chrono::milliseconds(0)) +
+                                                 state.cpu_wait.value_or(std::chrono::milliseconds(0)));
+  const bool busy = state.cpu_time && took.count() > 0 && runnable * 4 >= took;
   switch (state.scheduler_state) {
     case 'T':
     case 't':
@@ -206,6 +208,11 @@ std::string process_state_words(const ProcessState& state, std::chrono::nanoseco
   if (state.cpu_time) {
     text += "; CPU time " + seconds_text(std::chrono::nanoseconds(*state.cpu_time)) + " of " +
             seconds_text(took);
+    // Said when it tells: a tenth of the run or more spent waiting.
+    if (state.cpu_wait && std::chrono::nanoseconds(*state.cpu_wait) * 10 >= took) {
+      text += ", and " + seconds_text(std::chrono::nanoseconds(*state.cpu_wait)) +
+              " waiting for a CPU";
+    }
   }
   return text;
 }

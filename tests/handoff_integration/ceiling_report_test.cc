@@ -28,6 +28,11 @@ ProcessState state(char scheduler, std::string channel, std::string call,
   return s;
 }
 
+ProcessState with_wait(ProcessState s, milliseconds waited) {
+  s.cpu_wait = waited;
+  return s;
+}
+
 // Each way of hanging in words first, then what the system said; the
 // words come from the state, the call or the wait channel, whichever the
 // system gave, and CPU time tells spinning from waiting where nothing else
@@ -61,6 +66,14 @@ TEST(CeilingReportTest, SaysHowAProcessHung) {
       {state('R', "", "", std::nullopt, "", milliseconds(1900)),
        "spinning (pid 5, state R (running)); CPU time 1.90 s of 2.00 s"},
       {state('R', "", "", std::nullopt, "", milliseconds(20)),
+       "running (pid 5, state R (running)); CPU time 0.02 s of 2.00 s"},
+      // A spinner on a loaded machine: little CPU time, the rest of the run
+      // waiting for a CPU.
+      {with_wait(state('R', "", "", std::nullopt, "", milliseconds(300)), milliseconds(1650)),
+       "spinning (pid 5, state R (running)); CPU time 0.30 s of 2.00 s, and 1.65 s waiting for "
+       "a CPU"},
+      // A short wait is not worth a word.
+      {with_wait(state('R', "", "", std::nullopt, "", milliseconds(20)), milliseconds(100)),
        "running (pid 5, state R (running)); CPU time 0.02 s of 2.00 s"},
       {state('T', "do_signal_stop", ""),
        "stopped (pid 5, state T (stopped), wait channel "

@@ -103,6 +103,16 @@ ProcessState state_of(pid_t pid, const ProcStat& stat) {
   const std::string channel = trimmed(read_proc_text(pid, "wchan"));
   if (channel != "0") state.wait_channel = channel;  // "0": running, or hidden
   if (stat.state != 'R' && stat.state != 'Z') read_system_call(pid, state);
+  // "ON_CPU_NS WAITING_NS SLICES", where the kernel keeps scheduler
+  // statistics.
+  const std::string schedstat = read_proc_text(pid, "schedstat");
+  const std::size_t space = schedstat.find(' ');
+  unsigned long long waited_ns = 0;
+  if (space != std::string::npos &&
+      std::from_chars(schedstat.data() + space + 1, schedstat.data() + schedstat.size(), waited_ns)
+              .ec == std::errc()) {
+    state.cpu_wait = std::chrono::milliseconds(static_cast<long long>(waited_ns / 1000000));
+  }
   const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
   if (ticks_per_second > 0) {
     state.cpu_time = std::chrono::milliseconds(

@@ -2,6 +2,7 @@
 // /proc: blocked reading its standard input, waiting for a child, spinning.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +112,29 @@ TEST(ProcessStateTest, ASpinningProcessRunsAndUsesItsCpu) {
   ASSERT_TRUE(state.tool.cpu_time.has_value());
   EXPECT_GE(*state.tool.cpu_time, 200ms);
   EXPECT_TRUE(state.tool.system_call.empty());
+}
+
+// Two spinners held to one CPU: each gets about half of it and waits for
+// the rest, which is what a spinning tool on a loaded machine shows.
+TEST(ProcessStateTest, ASpinnerSharingItsCpuWaitsForIt) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  int cpu = 0;
+  while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed)) ++cpu;
+  ASSERT_LT(cpu, CPU_SETSIZE);
+  const std::string script = "exec taskset -c " + std::to_string(cpu) +
+                             " sh -c 'while :; do :; done & while :; do :; done'";
+  const HungShell shell(script.c_str());
+  const ProcessTreeState state = shell.state_when([](const ProcessTreeState& s) {
+    return s.tool.cpu_wait && *s.tool.cpu_wait >= 200ms;
+  });
+  if (!state.tool.cpu_wait && ::access("/proc/self/schedstat", R_OK) != 0) {
+    GTEST_SKIP() << "this kernel keeps no scheduler statistics (/proc/<pid>/schedstat)";
+  }
+  ASSERT_TRUE(state.tool.cpu_wait.has_value());
+  EXPECT_GE(*state.tool.cpu_wait, 200ms);
+  EXPECT_EQ(state.tool.scheduler_state, 'R');
 }
 
 TEST(ProcessStateTest, AnEndedProcessIsNotReadable) {

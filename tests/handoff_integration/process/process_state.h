@@ -4,8 +4,9 @@
 // sleeping or spinning, and what it had started. Plain data: the words for
 // it are the driver's. One file per platform:
 //  - Linux (process_state-linux.cc): /proc, the scheduler state and wait
-//    channel, the system call a blocked process is in, its CPU time, and
-//    every process of the run's session or below the tool.
+//    channel, the system call a blocked process is in, its CPU time and
+//    its time waiting for a CPU, and every process of the run's session or
+//    below the tool.
 //  - Windows (process_state-win32.cc): the processes of the run's job and
 //    their CPU time.
 //  - Elsewhere, and in the portable POSIX build (process_state-other.cc):
@@ -36,6 +37,9 @@ struct ProcessState {
   std::optional<int> descriptor;
   std::string descriptor_target;
   std::optional<std::chrono::milliseconds> cpu_time;  // user and system
+  // Linux: how long it was ready to run but waited for a CPU. On a loaded
+  // machine a spinning tool gets little CPU time yet waits for the rest.
+  std::optional<std::chrono::milliseconds> cpu_wait;
 };
 
 struct ProcessTreeState {
