@@ -24,7 +24,7 @@ endfunction()
 # kelo_unity_build(<target>...): each target's files compiled as a few
 # larger files, so the headers they share are parsed and their inline code
 # compiled once per batch instead of once per file. For the libraries of the
-# main job. The stand-in's library stays file by file while the fault
+# main job and the unit tests. The stand-in's library stays file by file while the fault
 # catalogue is built: a mutant links its own copy of one file of it and takes
 # the rest from the archive, file by file.
 option(KELO_UNITY_BUILD "Compile the suite's and the stand-in's libraries as unity builds" ON)

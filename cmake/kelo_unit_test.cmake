@@ -19,6 +19,9 @@ function(kelo_add_unit_test name)
     set(_test_PROPERTIES LABELS unit TIMEOUT 60)
   endif()
   add_executable(${name} ${_test_SOURCES})
+  # A few test files per compile: GoogleTest is parsed, and its templates
+  # compiled, once per batch.
+  kelo_unity_build(${name})
   target_link_libraries(${name} PRIVATE ${_test_LIBS})
   if(_test_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${_test_DEFINITIONS})

@@ -15,7 +15,7 @@ static const struct {
   const char* a;
   const char* b;
   bool equal;
-} kCases[] = {
+} kPathCases[] = {
     // POSIX
     {PathStyle::kPosix, "/a/b", "/a/b", true},
     {PathStyle::kPosix, "/a//b", "/a/b", true},
@@ -62,7 +62,7 @@ static const struct {
 };
 
 TEST(PathsEqual, Table) {
-  for (const auto& c : kCases) {
+  for (const auto& c : kPathCases) {
     SCOPED_TRACE(testing::Message() << (c.style == PathStyle::kPosix ? "posix" : "windows") << " '"
                                     << c.a << "' vs '" << c.b << "'");
     EXPECT_EQ(paths_equal(c.a, c.b, c.style), c.equal);

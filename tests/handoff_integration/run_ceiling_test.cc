@@ -18,7 +18,7 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-const std::filesystem::path kProbe = path_from_utf8(DRIVER_PROBE_PATH);
+const std::filesystem::path kCeilingProbe = path_from_utf8(DRIVER_PROBE_PATH);
 
 // A tool that does not exit for far longer than the ceiling: the probe
 // sleeping 30 s. Without the ceiling the run would wait for it and the test
@@ -41,7 +41,7 @@ TEST_F(RunCeilingTest, ARunWithoutALimitOfItsOwnIsEndedAtTheCeiling) {
   const auto start = Clock::now();
   std::string failure;
   try {
-    (void)ToolCommand(kProbe).arg("sleep").arg(kLongAfterTheCeiling).output();
+    (void)ToolCommand(kCeilingProbe).arg("sleep").arg(kLongAfterTheCeiling).output();
   } catch (const CaseFailure& e) {
     failure = e.what();
   }
@@ -55,7 +55,7 @@ TEST_F(RunCeilingTest, ARunWithoutALimitOfItsOwnIsEndedAtTheCeiling) {
 // A run's own limit stands in for the ceiling, longer or shorter: a run that
 // takes longer than the ceiling but ends within its own limit passes.
 TEST_F(RunCeilingTest, ARunsOwnLimitReplacesTheCeiling) {
-  const RunOutcome outcome = ToolCommand(kProbe)
+  const RunOutcome outcome = ToolCommand(kCeilingProbe)
                                  .arg("sleep")
                                  .arg("1500")
                                  .arg("exit")
@@ -72,7 +72,7 @@ TEST_F(RunCeilingTest, ARunsOwnLimitReplacesTheCeiling) {
 // was asked and what it was doing, from the system's own view of the
 // probe: sleeping, with the child it left.
 TEST_F(RunCeilingTest, ARunAtTheCeilingSaysWhatItWasAskedAndWhatItWasDoing) {
-  ToolCommand command(kProbe);
+  ToolCommand command(kCeilingProbe);
   for (int i = 0; i < 12; ++i) command.arg("arg").arg("same");
   command.arg("arg").arg("last\x1b[2J").arg("orphan").arg("30000");
   command.arg("sleep").arg(kLongAfterTheCeiling).expect_duration(milliseconds(2000));
@@ -116,7 +116,7 @@ TEST_F(RunCeilingTest, ARunAtTheCeilingSaysWhatItWasAskedAndWhatItWasDoing) {
 // A tool still writing when it was ended says so, with the bytes of the
 // second half of its run (the window of a limit of 1 s).
 TEST_F(RunCeilingTest, ARunStillWritingAtTheCeilingSaysItWasGrowing) {
-  ToolCommand command(kProbe);
+  ToolCommand command(kCeilingProbe);
   for (int i = 0; i < 100; ++i) command.arg("arg").arg("tick").arg("sleep").arg("50");
   std::string failure;
   try {

@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRunsPerSide = 3;
+constexpr int kLoadedRunsPerSide = 3;
 constexpr std::size_t kPinnedProcessors = 3;
 // Busy processes per pinned processor.
 constexpr int kBusyPerProcessor = 4;
@@ -107,7 +107,7 @@ class Load {
 std::vector<fs::path> record_side(const fs::path& root, const std::string& name) {
   std::vector<SuiteRun> runs;
   std::vector<fs::path> dirs;
-  for (int k = 1; k <= kRunsPerSide; ++k) {
+  for (int k = 1; k <= kLoadedRunsPerSide; ++k) {
     dirs.push_back(root / name / std::to_string(k));
     runs.push_back({STAND_IN_SUITE, dirs.back(), {}, {}});
   }

@@ -37,7 +37,7 @@ constexpr std::string_view kSkip = "skip: ";
 std::string error_text(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // A folder outside the tree with files in it, what a mount shows inside.
-void make_outside(const fs::path& outside) {
+void make_mounted_outside(const fs::path& outside) {
   fs::create_directories(outside / "sub");
   write_file(outside / "keep.txt", "outside");
   write_file(outside / "sub" / "deeper.txt", "outside too");
@@ -94,7 +94,7 @@ const struct {
 TEST(RemoveTreeLimitsTest, LeavesMountPointsAloneAndNamesThem) {
   const TempDir base = TempDir::create();
   const fs::path outside = base.path() / "outside";
-  make_outside(outside);
+  make_mounted_outside(outside);
   const auto outside_before = snapshot(outside);
   const std::string problems = with_mounts([&] {
     std::string found;
@@ -143,7 +143,7 @@ TEST(RemoveTreeLimitsTest, NamesAMountPointDeepDownInAShortLine) {
   const std::string problems = with_mounts([&]() -> std::string {
     prefer_memory(base.path());
     const fs::path outside = base.path() / "outside";
-    make_outside(outside);
+    make_mounted_outside(outside);
     const auto outside_before = snapshot(outside);
     const fs::path tree = base.path() / "tree";
     fs::create_directory(tree);

@@ -10,7 +10,7 @@
 namespace suite {
 namespace {
 
-struct Row {
+struct LabelRow {
   const char* layout;
   std::vector<std::string> folders;  // in creation order
   std::string home;
@@ -19,7 +19,7 @@ struct Row {
 };
 
 TEST(SandboxLabelsTest, NamesFoldersByRole) {
-  const Row rows[] = {
+  const LabelRow rows[] = {
       {"home, then install folder", {"/t/a", "/t/b"}, "/t/a", {}, {"{home}", "{install}"}},
       {"install folder made before the home",
        {"/t/a", "/t/b"},
@@ -39,7 +39,7 @@ TEST(SandboxLabelsTest, NamesFoldersByRole) {
       {"a run without HOME", {"/t/a"}, "", {"/t/a"}, {"{other-home} (not listed)"}},
       {"the same home again", {"/t/a"}, "/t/a", {"/t/a"}, {"{home}"}},
   };
-  for (const Row& row : rows) {
+  for (const LabelRow& row : rows) {
     const std::vector<std::filesystem::path> folders(row.folders.begin(), row.folders.end());
     std::vector<std::string> got;
     for (const LabelledFolder& f : label_sandbox_folders(folders, row.home, row.earlier_homes)) {
