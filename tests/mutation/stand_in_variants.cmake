@@ -112,6 +112,12 @@ function(add_stand_in_variants table target_prefix names_var)
     target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/kelo)
     # An edit may well leave a parameter unused; that is the point, not an error.
     set_target_properties(${_target} PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+    # Line tables are all the debug information a variant needs (a crash
+    # still shows file and line), at two thirds of the compile time of the
+    # full debug information of its many copies of the tool's larger files.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+      target_compile_options(${_target} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+    endif()
     target_link_libraries(${_target} PRIVATE kelo_core kelo_cli)
     add_handoff_suite(suite_vs_${_suite_prefix}${name} "$<TARGET_FILE:${_target}>" ${_target})
     set(${names_var}_${name} "${_cases_${name}}" PARENT_SCOPE)
