@@ -77,18 +77,35 @@ ctest --preset tsan -LE bench
 stage "fuzzing (${FUZZ_SECONDS:=30} s per target)"
 cmake --preset fuzz
 cmake --build --preset fuzz --target fuzz_targets
-for target in parse_command_line manifest lossy_text near_miss; do
+# As many targets at once as there are processors, each for its full time
+# on one of them; each one's statistics are printed in order afterwards.
+targets=(parse_command_line manifest lossy_text near_miss)
+at_once=$(nproc)
+fuzz_scratch=$(mktemp -d)
+fuzz_one() {
   # New inputs go to a scratch folder; the seed corpus in the tree stays as it is.
-  work=$(mktemp -d)
+  mkdir "$fuzz_scratch/$1"
   status=0
-  ./build/fuzz/fuzz/${target}_fuzz -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=4096 \
-    -print_final_stats=1 "$work" "fuzz/corpus/$target" >"$work.log" 2>&1 || status=$?
-  tail -n 12 "$work.log"
-  rm -rf "$work" "$work.log"
+  ./build/fuzz/fuzz/${1}_fuzz -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=4096 \
+    -print_final_stats=1 "$fuzz_scratch/$1" "fuzz/corpus/$1" >"$fuzz_scratch/$1.log" 2>&1 || status=$?
+  echo "$status" >"$fuzz_scratch/$1.status"
+}
+for target in "${targets[@]}"; do
+  while (($(jobs -pr | wc -l) >= at_once)); do wait -n || true; done
+  fuzz_one "$target" &
+done
+wait
+failed=0
+for target in "${targets[@]}"; do
+  echo "-- $target"
+  tail -n 12 "$fuzz_scratch/$target.log"
+  status=$(cat "$fuzz_scratch/$target.status")
   if ((status != 0)); then
     echo "fuzzing $target found a fault (exit $status)"
-    exit 1
+    failed=1
   fi
 done
+rm -rf "$fuzz_scratch"
+((failed == 0)) || exit 1
 
 stage "done"
