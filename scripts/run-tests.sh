@@ -15,10 +15,13 @@ bash scripts/deps.sh --with-clang --with-fuzz --with-windows
 # objects are found again whatever the build folder is called (its path is
 # hashed unless told not to). A green run never depends on it: the builds'
 # flags differ from stage to stage, so the stages of one run share little;
-# later runs in the same tree gain most.
+# later runs in the same tree gain most. The fault catalogue's variants use
+# a precompiled header, whose compiles ccache caches only with the
+# sloppiness below (nothing here uses __DATE__ or __TIME__).
 if command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR="${CCACHE_DIR:-$PWD/build/ccache}" \
-    CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+    CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 \
+    CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 fi
 
 stage "default build and tests"

@@ -21,6 +21,25 @@
 # suite_vs_<target-prefix without "kelo_"><name> (add_handoff_suite). It
 # sets <names-var> to the names in table order and <names-var>_<name> to
 # each one's cases column, in the caller's scope.
+# Measured on the catalogue's 49 compiles: 159 s of processor time without
+# it, 108 s with it. ccache caches a compile that uses it only when told to
+# be sloppy about it (CCACHE_SLOPPINESS=pch_defines,time_macros, as
+# scripts/run-tests.sh sets); otherwise those compiles simply run.
+option(KELO_VARIANT_PCH "Precompile the headers of the stand-in's variants" ON)
+
+# What every variant's own files, and the shared entry point, compile with.
+function(kelo_variant_flags target)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/kelo)
+  # An edit may well leave a parameter unused; that is the point, not an error.
+  set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+  # Line tables are all the debug information a variant needs (a crash
+  # still shows file and line), at two thirds of the compile time of the
+  # full debug information of its many copies of the tool's larger files.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+  endif()
+endfunction()
+
 function(add_stand_in_variants table target_prefix names_var)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
   file(READ ${table} _text)
@@ -86,10 +105,20 @@ function(add_stand_in_variants table target_prefix names_var)
   endforeach()
 
   # The tool's entry point, compiled once for every variant that leaves it
-  # alone.
+  # alone. It also makes the precompiled header every variant's edited
+  # files use: the standard headers and nlohmann/json the tool's files
+  # include, which take most of the compile time of each of the many
+  # copies of a file (cmd_poll.cc alone has 19). So it is compiled exactly
+  # as the variants are (kelo_variant_flags).
   if(NOT TARGET kelo_stand_in_main)
     add_library(kelo_stand_in_main OBJECT ${PROJECT_SOURCE_DIR}/kelo/main.cc)
     target_link_libraries(kelo_stand_in_main PRIVATE kelo_core kelo_cli)
+    kelo_variant_flags(kelo_stand_in_main)
+    if(KELO_VARIANT_PCH)
+      target_precompile_headers(kelo_stand_in_main PRIVATE
+        <algorithm> <chrono> <cstdint> <filesystem> <fstream> <nlohmann/json.hpp> <optional>
+        <sstream> <string> <string_view> <system_error> <variant> <vector>)
+    endif()
   endif()
 
   string(REGEX REPLACE "^kelo_" "" _suite_prefix "${target_prefix}")
@@ -109,16 +138,11 @@ function(add_stand_in_variants table target_prefix names_var)
     add_executable(${_target} ${_sources})
     set_target_properties(${_target} PROPERTIES
       OUTPUT_NAME kelo RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}/bin)
-    target_include_directories(${_target} PRIVATE ${PROJECT_SOURCE_DIR}/kelo)
-    # An edit may well leave a parameter unused; that is the point, not an error.
-    set_target_properties(${_target} PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
-    # Line tables are all the debug information a variant needs (a crash
-    # still shows file and line), at two thirds of the compile time of the
-    # full debug information of its many copies of the tool's larger files.
-    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-      target_compile_options(${_target} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
-    endif()
+    kelo_variant_flags(${_target})
     target_link_libraries(${_target} PRIVATE kelo_core kelo_cli)
+    if(KELO_VARIANT_PCH)
+      target_precompile_headers(${_target} REUSE_FROM kelo_stand_in_main)
+    endif()
     add_handoff_suite(suite_vs_${_suite_prefix}${name} "$<TARGET_FILE:${_target}>" ${_target})
     set(${names_var}_${name} "${_cases_${name}}" PARENT_SCOPE)
   endforeach()
